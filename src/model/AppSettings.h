@@ -1,0 +1,161 @@
+#pragma once
+
+#include "model/DrawingTypes.h"
+#include "model/Hotkeys.h"
+#include "model/SettingsEncoding.h"
+#include "platform/Color.h"
+#include "platform/Defaults.h"
+#include "platform/Published.h"
+
+#include <QObject>
+#include <vector>
+
+class AppSettings;
+
+// One persisted option: read, assign, modify in place, subscribe.
+class SettingBase {
+public:
+    SettingBase(AppSettings &owner, SettingsKey key);
+    virtual ~SettingBase() = default;
+    SettingBase(const SettingBase &) = delete;
+    SettingBase &operator=(const SettingBase &) = delete;
+
+    SettingsKey key() const { return m_key; }
+    virtual void load() = 0;
+    virtual void resetToDefault() = 0;
+
+protected:
+    AppSettings &m_owner;
+    const SettingsKey m_key;
+};
+
+template <typename T> class Setting final : public SettingBase {
+public:
+    using SaveFn = void (*)(Defaults &, SettingsKey, const T &);
+    using LoadFn = T (*)(Defaults &, SettingsKey, const T &);
+
+    Setting(AppSettings &owner, SettingsKey key, T defaultValue, SaveFn save, LoadFn load)
+        : SettingBase(owner, key), m_default(defaultValue), m_value(std::move(defaultValue)), m_save(save),
+          m_load(load) {}
+
+    const T &get() const { return m_value.get(); }
+    const T &operator()() const { return m_value.get(); }
+    const T &defaultValue() const { return m_default; }
+
+    // Announces the change, publishes the value (subscribers run now), stores
+    // it and writes it to the database; equal values are no exception.
+    void set(T value);
+
+    // Applies `change` to a copy of the value, then assigns it once.
+    template <typename F> void modify(F change) {
+        T copy = get();
+        change(copy);
+        set(std::move(copy));
+    }
+
+    // The current value at once, then every assignment.
+    [[nodiscard]] Cancellable subscribe(typename Published<T>::Callback callback) {
+        return m_value.subscribe(std::move(callback));
+    }
+    // Every later assignment only.
+    [[nodiscard]] Cancellable subscribeToChanges(typename Published<T>::Callback callback) {
+        return m_value.subscribeToChanges(std::move(callback));
+    }
+
+    void load() override;
+    void resetToDefault() override { set(m_default); }
+
+private:
+    const T m_default;
+    Published<T> m_value;
+    SaveFn m_save;
+    LoadFn m_load;
+};
+
+// The single store of user options. Every option is written to the defaults
+// database the moment it is assigned; creating the store loads every option
+// and writes it straight back, so unreadable values are replaced at once.
+class AppSettings : public QObject {
+    Q_OBJECT
+
+public:
+    // The store of the running program, created on first use.
+    static AppSettings &shared();
+
+    // A store over `database`, loaded at once. The program uses shared(); tests
+    // build their own over a temporary file.
+    explicit AppSettings(Defaults &database);
+
+    Defaults &userDefaults() const { return m_userDefaults; }
+
+    // Assigns every option its default, in option order.
+    void resetToDefaults();
+
+signals:
+    // Fires before any option changes.
+    void objectWillChange();
+
+private:
+    friend class SettingBase;
+    template <typename T> friend class Setting;
+
+    void loadSettings();
+
+    Defaults &m_userDefaults;
+    std::vector<SettingBase *> m_options; // in option order
+
+public:
+    // The 25 options, in option order (which is also load and reset order).
+    Setting<bool> isAnnotationEnabled{*this, SettingsKey::isAnnotationEnabled, false, saveBool, loadBool};
+    Setting<bool> isWhiteboardMode{*this, SettingsKey::isWhiteboardMode, false, saveBool, loadBool};
+    Setting<bool> isCursorHaloEnabled{*this, SettingsKey::isCursorHaloEnabled, false, saveBool, loadBool};
+    Setting<bool> isSpotlightEnabled{*this, SettingsKey::isSpotlightEnabled, false, saveBool, loadBool};
+    Setting<bool> isZoomEnabled{*this, SettingsKey::isZoomEnabled, false, saveBool, loadBool};
+    Setting<DrawingTool> selectedTool{*this, SettingsKey::selectedTool, DrawingTool::pen,
+                                      saveRawRepresentable<DrawingTool>, loadRawRepresentable<DrawingTool>};
+    Setting<Color> selectedColor{*this, SettingsKey::selectedColor, Color::named(NamedColor::cyan), saveColor,
+                                 loadColor};
+    Setting<double> lineWidth{*this, SettingsKey::lineWidth, 4.0, saveDouble, loadDouble};
+    Setting<std::vector<Color>> quickColors{*this, SettingsKey::quickColors, Color::quickSelectDefaults(),
+                                            saveColors, loadColors};
+    Setting<HaloShape> haloShape{*this, SettingsKey::haloShape, HaloShape::ring, saveRawRepresentable<HaloShape>,
+                                 loadRawRepresentable<HaloShape>};
+    Setting<Color> haloColor{*this, SettingsKey::haloColor, Color::named(NamedColor::cyan), saveColor, loadColor};
+    Setting<double> haloSize{*this, SettingsKey::haloSize, 40.0, saveDouble, loadDouble};
+    Setting<ClickAnimationType> clickAnimationType{*this, SettingsKey::clickAnimationType,
+                                                   ClickAnimationType::pulse,
+                                                   saveRawRepresentable<ClickAnimationType>,
+                                                   loadRawRepresentable<ClickAnimationType>};
+    Setting<double> spotlightIntensity{*this, SettingsKey::spotlightIntensity, 0.7, saveDouble, loadDouble};
+    Setting<double> spotlightRadius{*this, SettingsKey::spotlightRadius, 150.0, saveDouble, loadDouble};
+    Setting<MagnificationFactor> magnificationFactor{*this, SettingsKey::magnificationFactor,
+                                                     MagnificationFactor::x2,
+                                                     saveRawRepresentable<MagnificationFactor>,
+                                                     loadRawRepresentable<MagnificationFactor>};
+    Setting<double> zoomWindowSize{*this, SettingsKey::zoomWindowSize, 200.0, saveDouble, loadDouble};
+    Setting<double> zoomWindowOffsetX{*this, SettingsKey::zoomWindowOffsetX, 30.0, saveDouble, loadDouble};
+    Setting<double> zoomWindowOffsetY{*this, SettingsKey::zoomWindowOffsetY, 30.0, saveDouble, loadDouble};
+    Setting<bool> showZoomCrosshair{*this, SettingsKey::showZoomCrosshair, true, saveBool, loadBool};
+    Setting<AutoEraseTimer> autoEraseTimer{*this, SettingsKey::autoEraseTimer, AutoEraseTimer::off,
+                                           saveRawRepresentable<AutoEraseTimer>,
+                                           loadRawRepresentable<AutoEraseTimer>};
+    Setting<bool> showFloatingToolbar{*this, SettingsKey::showFloatingToolbar, true, saveBool, loadBool};
+    Setting<ToolbarPosition> toolbarPosition{*this, SettingsKey::toolbarPosition, ToolbarPosition::defaultPosition,
+                                             saveCodable, loadCodable};
+    Setting<HotkeyMap> hotkeys{*this, SettingsKey::hotkeys, HotkeyConfig::defaults(), saveHotkeys, loadHotkeys};
+    Setting<bool> launchAtLogin{*this, SettingsKey::launchAtLogin, false, saveBool, loadBool};
+
+private:
+    // Runs after every option above exists.
+    struct Loader {
+        explicit Loader(AppSettings &s) { s.loadSettings(); }
+    } m_loader{*this};
+};
+
+template <typename T> void Setting<T>::set(T value) {
+    emit m_owner.objectWillChange();
+    m_value.assign(std::move(value));
+    m_save(m_owner.m_userDefaults, m_key, m_value.get());
+}
+
+template <typename T> void Setting<T>::load() { set(m_load(m_owner.m_userDefaults, m_key, m_default)); }
