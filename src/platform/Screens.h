@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+// Screens in the program's global coordinates: points (device-independent
+// pixels), origin at the bottom-left corner of the primary screen, y upwards.
+// This is the one place that converts to and from Qt's top-left geometry.
+struct ScreenInfo {
+    QRectF frame;          // whole screen, global coordinates
+    QRectF visibleFrame;   // without panels and docks
+    double backingScaleFactor = 1.0;
+    quint32 displayNumber = 0;
+    QString name;
+    QScreen *qscreen = nullptr; // null for screens set by tests
+
+    bool operator==(const ScreenInfo &other) const {
+        return frame == other.frame && visibleFrame == other.visibleFrame &&
+               backingScaleFactor == other.backingScaleFactor && displayNumber == other.displayNumber &&
+               name == other.name;
+    }
+};
+
+namespace Screens {
+
+// Every screen; the main screen first.
+std::vector<ScreenInfo> screens();
+// The screen that holds the main window position: Qt's primary screen.
+std::optional<ScreenInfo> mainScreen();
+
+// Tests replace the real screens with chosen ones (Qt geometry of each given
+// in `qtGeometries`, the first being primary and placed at Qt's origin); an empty
+// list restores the real ones.
+void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0);
+
+// Conversions between Qt's global geometry (top-left origin, y down) and ours.
+QPointF fromQt(const QPointF &qtPoint);
+QPointF toQt(const QPointF &point);
+QRectF fromQt(const QRectF &qtRect);
+QRectF toQt(const QRectF &rect);
+
+// The mouse cursor's location in global coordinates.
+QPointF mouseLocation();
+
+} // namespace Screens
