@@ -1,5 +1,7 @@
 #include "platform/Screens.h"
 
+#include "platform/NotificationCenter.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -103,5 +105,26 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor)
 }
 
 QPointF mouseLocation() { return fromQt(QPointF(QCursor::pos())); }
+
+void postScreenChanges() {
+    static bool installed = false;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (installed || !app)
+        return;
+    installed = true;
+    const auto post = [] { NotificationCenter::defaultCenter().post(didChangeScreenParametersNotification); };
+    const auto watch = [post](QScreen *screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, screen, post);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, screen, post);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, app, [watch, post](QScreen *screen) {
+        watch(screen);
+        post();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, app, post);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, post);
+}
 
 } // namespace Screens

@@ -47,4 +47,12 @@ QRectF toQt(const QRectF &rect);
 // The mouse cursor's location in global coordinates.
 QPointF mouseLocation();
 
+// Posted on the default notification centre whenever a screen is added or
+// removed, or a screen's geometry or the primary screen changes.
+inline const QString didChangeScreenParametersNotification = QStringLiteral("screenParametersChanged");
+
+// Starts posting didChangeScreenParametersNotification for Qt's screen
+// signals; repeated calls do nothing more.
+void postScreenChanges();
+
 } // namespace Screens

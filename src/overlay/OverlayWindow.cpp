@@ -1,0 +1,55 @@
+#include "overlay/OverlayWindow.h"
+
+#include "app/Notifications.h"
+#include "model/AppSettings.h"
+#include "overlay/OverlayContainerView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Screens.h"
+#include "platform/WindowChrome.h"
+
+#include <QVBoxLayout>
+
+OverlayWindow::OverlayWindow(const QRectF &contentRect) : QWidget(nullptr) {
+    WindowChrome::setFrame(this, contentRect);
+    setupWindow();
+    setupContentView();
+}
+
+void OverlayWindow::setupWindow() {
+    setWindowTitle(QStringLiteral("Quorrivel Overlay"));
+    WindowChrome::makeFloatingClearWindow(this);
+    // The overlay may become the active window so its text field receives typing.
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    WindowChrome::setIgnoresMouseEvents(this, true);
+    WindowChrome::showOnAllDesktops(this);
+    Screens::postScreenChanges();
+    m_screenObserver = NotificationCenter::defaultCenter().addObserver(
+        Screens::didChangeScreenParametersNotification, [this] { screenConfigurationChanged(); });
+}
+
+void OverlayWindow::setupContentView() {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_hostingView = new OverlayContainerView(AppSettings::shared(), this);
+    layout->addWidget(m_hostingView);
+}
+
+void OverlayWindow::setAnnotationMode(bool enabled) { WindowChrome::setIgnoresMouseEvents(this, !enabled); }
+
+bool OverlayWindow::isAnnotationMode() const { return !WindowChrome::ignoresMouseEvents(this); }
+
+void OverlayWindow::updateForScreen(const ScreenInfo &screen) { WindowChrome::setFrame(this, screen.frame); }
+
+void OverlayWindow::screenConfigurationChanged() {
+    if (const auto screen = Screens::mainScreen())
+        updateForScreen(*screen);
+}
+
+void OverlayWindow::clearAnnotations() {
+    if (m_hostingView)
+        NotificationCenter::defaultCenter().post(Notifications::clearAnnotations);
+}
+
+void OverlayWindow::undo() { NotificationCenter::defaultCenter().post(Notifications::undoAnnotation); }
+
+void OverlayWindow::redo() { NotificationCenter::defaultCenter().post(Notifications::redoAnnotation); }

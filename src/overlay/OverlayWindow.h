@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Cancellable.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class OverlayContainerView;
+struct ScreenInfo;
+
+// The one window annotations are drawn on: borderless, clear, above other
+// windows, over the main screen, on every desktop. It is never hidden;
+// annotation mode only decides whether it takes the mouse.
+class OverlayWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Covers `contentRect` (global coordinates). Starts click-through.
+    explicit OverlayWindow(const QRectF &contentRect);
+
+    OverlayContainerView *hostingView() const { return m_hostingView; }
+
+    // true: the window takes mouse events; false: clicks pass through.
+    void setAnnotationMode(bool enabled);
+    bool isAnnotationMode() const;
+
+    void updateForScreen(const ScreenInfo &screen);
+    void screenConfigurationChanged();
+
+    // Commands to the drawing, sent as notifications like the hot keys send them.
+    void clearAnnotations();
+    void undo();
+    void redo();
+
+private:
+    void setupWindow();
+    void setupContentView();
+
+    QPointer<OverlayContainerView> m_hostingView;
+    Cancellable m_screenObserver;
+};
