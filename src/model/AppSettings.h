@@ -118,20 +118,19 @@ public:
     Setting<double> lineWidth{*this, SettingsKey::lineWidth, 4.0, saveDouble, loadDouble};
     Setting<std::vector<Color>> quickColors{*this, SettingsKey::quickColors, Color::quickSelectDefaults(),
                                             saveColors, loadColors};
-    Setting<HaloShape> haloShape{*this, SettingsKey::haloShape, HaloShape::ring, saveRawRepresentable<HaloShape>,
-                                 loadRawRepresentable<HaloShape>};
-    Setting<Color> haloColor{*this, SettingsKey::haloColor, Color::named(NamedColor::cyan), saveColor, loadColor};
+    Setting<HaloShape> haloShape{*this, SettingsKey::haloShape, HaloShape::ring,
+                                 saveRawRepresentable<HaloShape>, loadRawRepresentable<HaloShape>};
+    Setting<Color> haloColor{*this, SettingsKey::haloColor, Color::named(NamedColor::cyan), saveColor,
+                             loadColor};
     Setting<double> haloSize{*this, SettingsKey::haloSize, 40.0, saveDouble, loadDouble};
-    Setting<ClickAnimationType> clickAnimationType{*this, SettingsKey::clickAnimationType,
-                                                   ClickAnimationType::pulse,
-                                                   saveRawRepresentable<ClickAnimationType>,
-                                                   loadRawRepresentable<ClickAnimationType>};
+    Setting<ClickAnimationType> clickAnimationType{
+        *this, SettingsKey::clickAnimationType, ClickAnimationType::pulse,
+        saveRawRepresentable<ClickAnimationType>, loadRawRepresentable<ClickAnimationType>};
     Setting<double> spotlightIntensity{*this, SettingsKey::spotlightIntensity, 0.7, saveDouble, loadDouble};
     Setting<double> spotlightRadius{*this, SettingsKey::spotlightRadius, 150.0, saveDouble, loadDouble};
-    Setting<MagnificationFactor> magnificationFactor{*this, SettingsKey::magnificationFactor,
-                                                     MagnificationFactor::x2,
-                                                     saveRawRepresentable<MagnificationFactor>,
-                                                     loadRawRepresentable<MagnificationFactor>};
+    Setting<MagnificationFactor> magnificationFactor{
+        *this, SettingsKey::magnificationFactor, MagnificationFactor::x2,
+        saveRawRepresentable<MagnificationFactor>, loadRawRepresentable<MagnificationFactor>};
     Setting<double> zoomWindowSize{*this, SettingsKey::zoomWindowSize, 200.0, saveDouble, loadDouble};
     Setting<double> zoomWindowOffsetX{*this, SettingsKey::zoomWindowOffsetX, 30.0, saveDouble, loadDouble};
     Setting<double> zoomWindowOffsetY{*this, SettingsKey::zoomWindowOffsetY, 30.0, saveDouble, loadDouble};
@@ -140,9 +139,10 @@ public:
                                            saveRawRepresentable<AutoEraseTimer>,
                                            loadRawRepresentable<AutoEraseTimer>};
     Setting<bool> showFloatingToolbar{*this, SettingsKey::showFloatingToolbar, true, saveBool, loadBool};
-    Setting<ToolbarPosition> toolbarPosition{*this, SettingsKey::toolbarPosition, ToolbarPosition::defaultPosition,
-                                             saveCodable, loadCodable};
-    Setting<HotkeyMap> hotkeys{*this, SettingsKey::hotkeys, HotkeyConfig::defaults(), saveHotkeys, loadHotkeys};
+    Setting<ToolbarPosition> toolbarPosition{*this, SettingsKey::toolbarPosition,
+                                             ToolbarPosition::defaultPosition, saveCodable, loadCodable};
+    Setting<HotkeyMap> hotkeys{*this, SettingsKey::hotkeys, HotkeyConfig::defaults(), saveHotkeys,
+                               loadHotkeys};
     Setting<bool> launchAtLogin{*this, SettingsKey::launchAtLogin, false, saveBool, loadBool};
 
 private:
@@ -158,4 +158,6 @@ template <typename T> void Setting<T>::set(T value) {
     m_save(m_owner.m_userDefaults, m_key, m_value.get());
 }
 
-template <typename T> void Setting<T>::load() { set(m_load(m_owner.m_userDefaults, m_key, m_default)); }
+template <typename T> void Setting<T>::load() {
+    set(m_load(m_owner.m_userDefaults, m_key, m_default));
+}

@@ -17,7 +17,9 @@ bool allFinite(std::initializer_list<double> values) {
 
 } // namespace json
 
-QJsonObject CodablePoint::toJson() const { return {{"x", x}, {"y", y}}; }
+QJsonObject CodablePoint::toJson() const {
+    return {{"x", x}, {"y", y}};
+}
 
 std::optional<CodablePoint> CodablePoint::fromJson(const QJsonValue &value) {
     const QJsonObject o = value.toObject();
@@ -27,7 +29,9 @@ std::optional<CodablePoint> CodablePoint::fromJson(const QJsonValue &value) {
     return CodablePoint(*x, *y);
 }
 
-QJsonObject CodableRect::toJson() const { return {{"x", x}, {"y", y}, {"width", width}, {"height", height}}; }
+QJsonObject CodableRect::toJson() const {
+    return {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
+}
 
 std::optional<CodableRect> CodableRect::fromJson(const QJsonValue &value) {
     const QJsonObject o = value.toObject();

@@ -31,7 +31,8 @@ struct CodableRect {
 
     CodableRect() = default;
     CodableRect(double x, double y, double width, double height) : x(x), y(y), width(width), height(height) {}
-    explicit CodableRect(const QRectF &rect) : x(rect.x()), y(rect.y()), width(rect.width()), height(rect.height()) {}
+    explicit CodableRect(const QRectF &rect)
+        : x(rect.x()), y(rect.y()), width(rect.width()), height(rect.height()) {}
     QRectF cgRect() const { return {x, y, width, height}; }
 
     QJsonObject toJson() const;

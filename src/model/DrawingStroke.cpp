@@ -92,8 +92,12 @@ std::optional<DrawingStroke> DrawingStroke::fromJson(const QJsonValue &value) {
             return std::nullopt;
         s.points.push_back(*point);
     }
-    const auto text = [](const QJsonValue &v) { return v.isString() ? std::optional(v.toString()) : std::nullopt; };
-    const auto number = [](const QJsonValue &v) { return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt; };
+    const auto text = [](const QJsonValue &v) {
+        return v.isString() ? std::optional(v.toString()) : std::nullopt;
+    };
+    const auto number = [](const QJsonValue &v) {
+        return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
+    };
     const auto shape = [](const QJsonValue &v) { return fromRaw<ShapeType>(v.toString()); };
     if (!decodeOptional(o, "shapeType", s.shapeType, shape) ||
         !decodeOptional(o, "shapeRect", s.shapeRect, CodableRect::fromJson) ||

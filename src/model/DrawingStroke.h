@@ -27,7 +27,8 @@ struct DrawingStroke {
     QDateTime timestamp = QDateTime::currentDateTimeUtc();
 
     // Builds a stroke from interface types; the colour is kept as its components.
-    DrawingStroke(const Color &color, double lineWidth, DrawingTool tool, const std::vector<QPointF> &points = {});
+    DrawingStroke(const Color &color, double lineWidth, DrawingTool tool,
+                  const std::vector<QPointF> &points = {});
     DrawingStroke() = default;
 
     std::vector<QPointF> cgPoints() const;

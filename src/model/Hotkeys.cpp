@@ -16,10 +16,14 @@ constexpr std::uint32_t legacyFlags = legacyCommand | legacyShift | legacyOption
 // Keys that older versions bound by default.
 std::optional<std::uint32_t> legacyDefaultKey(HotkeyAction action) {
     switch (action) {
-    case HotkeyAction::toggleCursorHalo: return 12; // Q
-    case HotkeyAction::toggleSpotlight: return 26;  // 7
-    case HotkeyAction::toggleZoom: return 15;       // R
-    default: return std::nullopt;
+    case HotkeyAction::toggleCursorHalo:
+        return 12; // Q
+    case HotkeyAction::toggleSpotlight:
+        return 26; // 7
+    case HotkeyAction::toggleZoom:
+        return 15; // R
+    default:
+        return std::nullopt;
     }
 }
 

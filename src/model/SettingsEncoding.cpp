@@ -24,7 +24,9 @@ std::optional<QJsonDocument> parse(const QByteArray &data) {
     return document;
 }
 
-bool isFinite(const Color &c) { return json::allFinite({c.red, c.green, c.blue, c.alpha}); }
+bool isFinite(const Color &c) {
+    return json::allFinite({c.red, c.green, c.blue, c.alpha});
+}
 
 } // namespace
 
@@ -130,7 +132,9 @@ T loadData(Defaults &defaults, SettingsKey key, const T &fallback, Decode decode
 
 } // namespace
 
-void saveBool(Defaults &defaults, SettingsKey key, const bool &value) { defaults.setBool(rawValue(key), value); }
+void saveBool(Defaults &defaults, SettingsKey key, const bool &value) {
+    defaults.setBool(rawValue(key), value);
+}
 
 bool loadBool(Defaults &defaults, SettingsKey key, const bool &fallback) {
     return defaults.boolValue(rawValue(key)).value_or(fallback);

@@ -39,7 +39,8 @@ enum class SettingsKey {
 };
 
 template <> struct EnumTable<SettingsKey> {
-#define QRVL_KEY(name) {SettingsKey::name, #name, #name}
+#define QRVL_KEY(name)                                                                                       \
+    { SettingsKey::name, #name, #name }
     static constexpr std::array<EnumCase<SettingsKey>, 25> cases{{
         QRVL_KEY(isAnnotationEnabled), QRVL_KEY(isWhiteboardMode),   QRVL_KEY(isCursorHaloEnabled),
         QRVL_KEY(isSpotlightEnabled),  QRVL_KEY(isZoomEnabled),      QRVL_KEY(selectedTool),

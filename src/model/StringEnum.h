@@ -22,9 +22,13 @@ template <typename E> const EnumCase<E> &enumCase(E value) {
     return *std::find_if(cases.begin(), cases.end(), [value](const auto &c) { return c.value == value; });
 }
 
-template <typename E> QString rawValue(E value) { return QString::fromLatin1(enumCase(value).rawValue); }
+template <typename E> QString rawValue(E value) {
+    return QString::fromLatin1(enumCase(value).rawValue);
+}
 
-template <typename E> QString displayName(E value) { return QString::fromUtf8(enumCase(value).displayName); }
+template <typename E> QString displayName(E value) {
+    return QString::fromUtf8(enumCase(value).displayName);
+}
 
 // The case whose raw value equals `raw` exactly (case-sensitive, no trimming).
 template <typename E> std::optional<E> fromRaw(const QString &raw) {

@@ -34,11 +34,17 @@ void OverlayWindow::setupContentView() {
     layout->addWidget(m_hostingView);
 }
 
-void OverlayWindow::setAnnotationMode(bool enabled) { WindowChrome::setIgnoresMouseEvents(this, !enabled); }
+void OverlayWindow::setAnnotationMode(bool enabled) {
+    WindowChrome::setIgnoresMouseEvents(this, !enabled);
+}
 
-bool OverlayWindow::isAnnotationMode() const { return !WindowChrome::ignoresMouseEvents(this); }
+bool OverlayWindow::isAnnotationMode() const {
+    return !WindowChrome::ignoresMouseEvents(this);
+}
 
-void OverlayWindow::updateForScreen(const ScreenInfo &screen) { WindowChrome::setFrame(this, screen.frame); }
+void OverlayWindow::updateForScreen(const ScreenInfo &screen) {
+    WindowChrome::setFrame(this, screen.frame);
+}
 
 void OverlayWindow::screenConfigurationChanged() {
     if (const auto screen = Screens::mainScreen())
@@ -50,6 +56,10 @@ void OverlayWindow::clearAnnotations() {
         NotificationCenter::defaultCenter().post(Notifications::clearAnnotations);
 }
 
-void OverlayWindow::undo() { NotificationCenter::defaultCenter().post(Notifications::undoAnnotation); }
+void OverlayWindow::undo() {
+    NotificationCenter::defaultCenter().post(Notifications::undoAnnotation);
+}
 
-void OverlayWindow::redo() { NotificationCenter::defaultCenter().post(Notifications::redoAnnotation); }
+void OverlayWindow::redo() {
+    NotificationCenter::defaultCenter().post(Notifications::redoAnnotation);
+}

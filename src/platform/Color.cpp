@@ -5,30 +5,50 @@
 
 namespace {
 
-constexpr Color rgb255(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1.0}; }
+constexpr Color rgb255(int r, int g, int b) {
+    return {r / 255.0, g / 255.0, b / 255.0, 1.0};
+}
 
-float clampUnit(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 0.0f; }
+float clampUnit(double v) {
+    return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 0.0f;
+}
 
 } // namespace
 
 Color Color::named(NamedColor name) {
     switch (name) {
-    case NamedColor::red: return rgb255(255, 59, 48);
-    case NamedColor::orange: return rgb255(255, 149, 0);
-    case NamedColor::yellow: return rgb255(255, 204, 0);
-    case NamedColor::green: return rgb255(52, 199, 89);
-    case NamedColor::mint: return rgb255(0, 199, 190);
-    case NamedColor::teal: return rgb255(48, 176, 199);
-    case NamedColor::cyan: return rgb255(50, 173, 230);
-    case NamedColor::blue: return rgb255(0, 122, 255);
-    case NamedColor::indigo: return rgb255(88, 86, 214);
-    case NamedColor::purple: return rgb255(175, 82, 222);
-    case NamedColor::pink: return rgb255(255, 45, 85);
-    case NamedColor::brown: return rgb255(162, 132, 94);
-    case NamedColor::white: return {1, 1, 1, 1};
-    case NamedColor::black: return {0, 0, 0, 1};
-    case NamedColor::gray: return rgb255(142, 142, 147);
-    case NamedColor::clear: return {0, 0, 0, 0};
+    case NamedColor::red:
+        return rgb255(255, 59, 48);
+    case NamedColor::orange:
+        return rgb255(255, 149, 0);
+    case NamedColor::yellow:
+        return rgb255(255, 204, 0);
+    case NamedColor::green:
+        return rgb255(52, 199, 89);
+    case NamedColor::mint:
+        return rgb255(0, 199, 190);
+    case NamedColor::teal:
+        return rgb255(48, 176, 199);
+    case NamedColor::cyan:
+        return rgb255(50, 173, 230);
+    case NamedColor::blue:
+        return rgb255(0, 122, 255);
+    case NamedColor::indigo:
+        return rgb255(88, 86, 214);
+    case NamedColor::purple:
+        return rgb255(175, 82, 222);
+    case NamedColor::pink:
+        return rgb255(255, 45, 85);
+    case NamedColor::brown:
+        return rgb255(162, 132, 94);
+    case NamedColor::white:
+        return {1, 1, 1, 1};
+    case NamedColor::black:
+        return {0, 0, 0, 1};
+    case NamedColor::gray:
+        return rgb255(142, 142, 147);
+    case NamedColor::clear:
+        return {0, 0, 0, 0};
     }
     return {};
 }
@@ -44,9 +64,10 @@ Color Color::fromQColor(const QColor &color) {
 
 const std::vector<Color> &Color::defaultPalette() {
     static const std::vector<Color> palette = {
-        named(NamedColor::red),    named(NamedColor::orange), named(NamedColor::yellow), named(NamedColor::green),
-        named(NamedColor::mint),   named(NamedColor::teal),   named(NamedColor::cyan),   named(NamedColor::blue),
-        named(NamedColor::indigo), named(NamedColor::purple), named(NamedColor::pink),   named(NamedColor::brown),
+        named(NamedColor::red),    named(NamedColor::orange), named(NamedColor::yellow),
+        named(NamedColor::green),  named(NamedColor::mint),   named(NamedColor::teal),
+        named(NamedColor::cyan),   named(NamedColor::blue),   named(NamedColor::indigo),
+        named(NamedColor::purple), named(NamedColor::pink),   named(NamedColor::brown),
         named(NamedColor::white),  named(NamedColor::black)};
     return palette;
 }

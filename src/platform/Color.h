@@ -4,7 +4,24 @@
 #include <vector>
 
 // The standard named colours of the user interface.
-enum class NamedColor { red, orange, yellow, green, mint, teal, cyan, blue, indigo, purple, pink, brown, white, black, gray, clear };
+enum class NamedColor {
+    red,
+    orange,
+    yellow,
+    green,
+    mint,
+    teal,
+    cyan,
+    blue,
+    indigo,
+    purple,
+    pink,
+    brown,
+    white,
+    black,
+    gray,
+    clear
+};
 
 // The colour type of the user interface: sRGB components and opacity as
 // doubles, kept exactly as given (no clamping, no rounding to 8 or 16 bits),

@@ -20,7 +20,9 @@ Defaults::Defaults(const QString &filePath)
 
 Defaults::~Defaults() = default;
 
-void Defaults::flush() { m_settings->sync(); }
+void Defaults::flush() {
+    m_settings->sync();
+}
 
 void Defaults::setBool(const QString &key, bool value) {
     m_settings->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
@@ -87,6 +89,10 @@ std::optional<QByteArray> Defaults::data(const QString &key) const {
     return value->toByteArray();
 }
 
-QStringList Defaults::allKeys() const { return m_settings->allKeys(); }
+QStringList Defaults::allKeys() const {
+    return m_settings->allKeys();
+}
 
-QString Defaults::filePath() const { return m_settings->fileName(); }
+QString Defaults::filePath() const {
+    return m_settings->fileName();
+}

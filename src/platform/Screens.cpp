@@ -51,15 +51,21 @@ ScreenInfo infoFor(QScreen *screen, quint32 index) {
 
 } // namespace
 
-QPointF fromQt(const QPointF &p) { return {p.x() - originX(), baseline() - p.y()}; }
+QPointF fromQt(const QPointF &p) {
+    return {p.x() - originX(), baseline() - p.y()};
+}
 
-QPointF toQt(const QPointF &p) { return {p.x() + originX(), baseline() - p.y()}; }
+QPointF toQt(const QPointF &p) {
+    return {p.x() + originX(), baseline() - p.y()};
+}
 
 QRectF fromQt(const QRectF &r) {
     return {r.x() - originX(), baseline() - (r.y() + r.height()), r.width(), r.height()};
 }
 
-QRectF toQt(const QRectF &r) { return {r.x() + originX(), baseline() - (r.y() + r.height()), r.width(), r.height()}; }
+QRectF toQt(const QRectF &r) {
+    return {r.x() + originX(), baseline() - (r.y() + r.height()), r.width(), r.height()};
+}
 
 std::vector<ScreenInfo> screens() {
     if (const auto &test = testScreens())
@@ -104,7 +110,9 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor)
     testScreens() = result;
 }
 
-QPointF mouseLocation() { return fromQt(QPointF(QCursor::pos())); }
+QPointF mouseLocation() {
+    return fromQt(QPointF(QCursor::pos()));
+}
 
 void postScreenChanges() {
     static bool installed = false;

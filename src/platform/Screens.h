@@ -12,8 +12,8 @@ class QScreen;
 // pixels), origin at the bottom-left corner of the primary screen, y upwards.
 // This is the one place that converts to and from Qt's top-left geometry.
 struct ScreenInfo {
-    QRectF frame;          // whole screen, global coordinates
-    QRectF visibleFrame;   // without panels and docks
+    QRectF frame;        // whole screen, global coordinates
+    QRectF visibleFrame; // without panels and docks
     double backingScaleFactor = 1.0;
     quint32 displayNumber = 0;
     QString name;

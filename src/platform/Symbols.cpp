@@ -9,11 +9,15 @@ namespace Symbols {
 
 namespace {
 
-QString resourcePath(const QString &name) { return QStringLiteral(":/symbols/%1.svg").arg(name); }
+QString resourcePath(const QString &name) {
+    return QStringLiteral(":/symbols/%1.svg").arg(name);
+}
 
 } // namespace
 
-bool has(const QString &name) { return QFile::exists(resourcePath(name)); }
+bool has(const QString &name) {
+    return QFile::exists(resourcePath(name));
+}
 
 void paint(QPainter &painter, const QString &name, const QRectF &target, const QColor &tint) {
     QSvgRenderer renderer(resourcePath(name));

@@ -21,7 +21,7 @@ xcb_connection_t *x11Connection() {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return result;
 }
@@ -74,9 +74,13 @@ bool ignoresMouseEvents(const QWidget *window) {
                   : window->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void setFrame(QWidget *window, const QRectF &frame) { window->setGeometry(Screens::toQt(frame).toRect()); }
+void setFrame(QWidget *window, const QRectF &frame) {
+    window->setGeometry(Screens::toQt(frame).toRect());
+}
 
-QRectF frame(const QWidget *window) { return Screens::fromQt(QRectF(window->geometry())); }
+QRectF frame(const QWidget *window) {
+    return Screens::fromQt(QRectF(window->geometry()));
+}
 
 void orderFront(QWidget *window, bool activate) {
     window->show();

@@ -1,0 +1,261 @@
+#include "unit/model/SettingsStoreFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QByteArray json(const char *text) {
+    return QByteArray(text);
+}
+
+TEST_F(SettingsStoreTest, FirstStartWritesEveryKeyWithItsDefault) {
+    start();
+    auto file = raw();
+    EXPECT_EQ(file->allKeys().size(), 25);
+    for (SettingsKey key : allCases<SettingsKey>())
+        EXPECT_TRUE(file->contains(rawValue(key))) << rawValue(key).toStdString();
+
+    EXPECT_EQ(stored("isAnnotationEnabled").toString(), "false");
+    EXPECT_EQ(stored("showZoomCrosshair").toString(), "true");
+    EXPECT_EQ(stored("selectedTool").toString(), "pen");
+    EXPECT_EQ(stored("autoEraseTimer").toString(), "off");
+    EXPECT_EQ(stored("magnificationFactor").toString(), "2x");
+    EXPECT_EQ(stored("lineWidth").toDouble(), 4.0);
+    EXPECT_EQ(stored("spotlightIntensity").toDouble(), 0.7);
+    EXPECT_EQ(SettingsJson::decodeColor(stored("selectedColor").toByteArray()),
+              Color::named(NamedColor::cyan));
+    EXPECT_EQ(SettingsJson::decodeColors(stored("quickColors").toByteArray()), Color::quickSelectDefaults());
+    EXPECT_EQ(SettingsJson::decodePosition(stored("toolbarPosition").toByteArray()), ToolbarPosition{});
+    const auto hotkeys = QJsonDocument::fromJson(stored("hotkeys").toByteArray()).array();
+    EXPECT_EQ(hotkeys.size(), 12);
+    EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), HotkeyConfig::defaults());
+}
+
+TEST_F(SettingsStoreTest, EveryOptionSurvivesARestart) {
+    AppSettings &s = start();
+    s.isAnnotationEnabled.set(true);
+    s.isWhiteboardMode.set(true);
+    s.isCursorHaloEnabled.set(true);
+    s.isSpotlightEnabled.set(true);
+    s.isZoomEnabled.set(true);
+    s.selectedTool.set(DrawingTool::arrow);
+    s.selectedColor.set(Color{0.1, 0.29, 1.5, 0.25}); // out-of-range components are kept
+    s.lineWidth.set(12.5);
+    s.quickColors.set({Color{0, 0, 0, 1}, Color{1.0 / 3.0, 0.5, 0.25, 0.75}});
+    s.haloShape.set(HaloShape::rhombus);
+    s.haloColor.set(Color{0.5, 0.5, 0.5, 1});
+    s.haloSize.set(-3); // no option is limited to a range
+    s.clickAnimationType.set(ClickAnimationType::none);
+    s.spotlightIntensity.set(0.35);
+    s.spotlightRadius.set(500);
+    s.magnificationFactor.set(MagnificationFactor::x1_5);
+    s.zoomWindowSize.set(321);
+    s.zoomWindowOffsetX.set(-40);
+    s.zoomWindowOffsetY.set(0.1);
+    s.showZoomCrosshair.set(false);
+    s.autoEraseTimer.set(AutoEraseTimer::tenSeconds);
+    s.showFloatingToolbar.set(false);
+    s.toolbarPosition.set({120.5, 80});
+    s.hotkeys.set({{HotkeyAction::undo, {6, cmdKey | optionKey, HotkeyAction::undo}}});
+    s.launchAtLogin.set(true);
+
+    AppSettings &r = start();
+    EXPECT_TRUE(r.isAnnotationEnabled() && r.isWhiteboardMode() && r.isCursorHaloEnabled() &&
+                r.isSpotlightEnabled() && r.isZoomEnabled() && r.launchAtLogin());
+    EXPECT_EQ(r.selectedTool(), DrawingTool::arrow);
+    EXPECT_EQ(r.selectedColor(), (Color{0.1, 0.29, 1.5, 0.25}));
+    EXPECT_EQ(r.lineWidth(), 12.5);
+    EXPECT_EQ(r.quickColors(), (std::vector<Color>{Color{0, 0, 0, 1}, Color{1.0 / 3.0, 0.5, 0.25, 0.75}}));
+    EXPECT_EQ(r.haloShape(), HaloShape::rhombus);
+    EXPECT_EQ(r.haloColor(), (Color{0.5, 0.5, 0.5, 1}));
+    EXPECT_EQ(r.haloSize(), -3);
+    EXPECT_EQ(r.clickAnimationType(), ClickAnimationType::none);
+    EXPECT_EQ(r.spotlightIntensity(), 0.35);
+    EXPECT_EQ(r.spotlightRadius(), 500);
+    EXPECT_EQ(r.magnificationFactor(), MagnificationFactor::x1_5);
+    EXPECT_EQ(r.zoomWindowSize(), 321);
+    EXPECT_EQ(r.zoomWindowOffsetX(), -40);
+    EXPECT_EQ(r.zoomWindowOffsetY(), 0.1);
+    EXPECT_FALSE(r.showZoomCrosshair());
+    EXPECT_EQ(r.autoEraseTimer(), AutoEraseTimer::tenSeconds);
+    EXPECT_FALSE(r.showFloatingToolbar());
+    EXPECT_EQ(r.toolbarPosition(), (ToolbarPosition{120.5, 80}));
+    EXPECT_EQ(r.hotkeys(), (HotkeyMap{{HotkeyAction::undo, {6, cmdKey | optionKey, HotkeyAction::undo}}}));
+}
+
+// Stored values that do not read as their option's form load as the default
+// and are replaced in the file during the same start.
+TEST_F(SettingsStoreTest, UnreadableValuesFallBackAndAreRewritten) {
+    struct Case {
+        const char *key;
+        QVariant stored;
+        QString rewrittenAs;
+    } cases[] = {
+        {"autoEraseTimer", "twoSeconds", "off"},
+        {"selectedTool", 7, "pen"},
+        {"selectedTool", "Pen", "pen"},
+        {"haloShape", QByteArray("ring"), "ring"},
+        {"magnificationFactor", "1.5X", "2x"},
+        {"lineWidth", "wide", "4"},
+        {"lineWidth", "nan", "4"},
+        {"lineWidth", "inf", "4"},
+        {"haloSize", QStringList{"1", "2"}, "40"},
+        {"isAnnotationEnabled", "yes", "false"},
+        {"showZoomCrosshair", "2", "true"},
+    };
+    for (const auto &c : cases) {
+        store(c.key, c.stored);
+        start();
+        EXPECT_EQ(stored(c.key).toString(), c.rewrittenAs) << c.key;
+    }
+}
+
+TEST_F(SettingsStoreTest, ReadableValuesLoad) {
+    store("autoEraseTimer", "2s");
+    store("lineWidth", "500");
+    store("isWhiteboardMode", "true");
+    store("selectedColor", json(R"({"red":1,"green":0,"blue":0,"alpha":0.5})"));
+    store("toolbarPosition", json(R"({"x":120.5,"y":80,"z":1})"));
+    AppSettings &s = start();
+    EXPECT_EQ(s.autoEraseTimer(), AutoEraseTimer::twoSeconds);
+    EXPECT_EQ(s.lineWidth(), 500);
+    EXPECT_TRUE(s.isWhiteboardMode());
+    EXPECT_EQ(s.selectedColor(), (Color{1, 0, 0, 0.5}));
+    EXPECT_EQ(s.toolbarPosition(), (ToolbarPosition{120.5, 80}));
+}
+
+TEST_F(SettingsStoreTest, JsonOptionsFallBackWhole) {
+    struct Case {
+        const char *key;
+        QVariant stored;
+        std::function<void(AppSettings &)> check;
+    } cases[] = {
+        {"quickColors", json("[]"), [](AppSettings &s) { EXPECT_TRUE(s.quickColors().empty()); }},
+        {"quickColors", json(R"([{"red":1,"green":0,"blue":0,"alpha":1},{"red":1,"green":0,"blue":0}])"),
+         [](AppSettings &s) { EXPECT_EQ(s.quickColors(), Color::quickSelectDefaults()); }},
+        {"quickColors", "not data",
+         [](AppSettings &s) { EXPECT_EQ(s.quickColors(), Color::quickSelectDefaults()); }},
+        {"selectedColor", json(R"({"red":1e999,"green":0,"blue":0,"alpha":1})"),
+         [](AppSettings &s) { EXPECT_EQ(s.selectedColor(), Color::named(NamedColor::cyan)); }},
+        {"haloColor", json("{broken"),
+         [](AppSettings &s) { EXPECT_EQ(s.haloColor(), Color::named(NamedColor::cyan)); }},
+        {"toolbarPosition", json(R"({"x":3})"),
+         [](AppSettings &s) { EXPECT_EQ(s.toolbarPosition(), ToolbarPosition{}); }},
+    };
+    for (const auto &c : cases) {
+        store(c.key, c.stored);
+        c.check(start());
+    }
+}
+
+TEST_F(SettingsStoreTest, HotkeyTableLoading) {
+    using A = HotkeyAction;
+    struct Case {
+        const char *stored;
+        HotkeyMap expected;
+    } cases[] = {
+        {"[]", {}},
+        {R"(["undo"])", HotkeyConfig::defaults()},
+        {R"(["Undo",{"keyCode":1,"modifiers":768,"action":"undo"}])", HotkeyConfig::defaults()},
+        {R"(["undo",{"keyCode":1,"modifiers":768}])", HotkeyConfig::defaults()},
+        {R"({"undo":{"keyCode":1,"modifiers":768,"action":"undo"}})", HotkeyConfig::defaults()},
+        {"garbage", HotkeyConfig::defaults()},
+        // a later pair for the same action wins
+        {R"(["undo",{"keyCode":1,"modifiers":768,"action":"undo"},"undo",{"keyCode":2,"modifiers":256,"action":"undo"}])",
+         {{A::undo, {2, 256, A::undo}}}},
+        // an older zoom binding is migrated
+        {R"(["toggleZoom",{"keyCode":15,"modifiers":1179648,"action":"toggleZoom"}])",
+         {{A::toggleZoom, {7, 768, A::toggleZoom}}}},
+        // the binding's own action drives migration; the pair's name is the key
+        {R"(["toggleZoom",{"keyCode":15,"modifiers":1179648,"action":"undo"}])",
+         {{A::toggleZoom, {15, 768, A::undo}}}},
+    };
+    for (const auto &c : cases) {
+        store("hotkeys", QByteArray(c.stored));
+        AppSettings &s = start();
+        EXPECT_EQ(s.hotkeys(), c.expected) << c.stored;
+        // written back in the form now in memory
+        EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), c.expected) << c.stored;
+    }
+}
+
+TEST_F(SettingsStoreTest, AssignmentAnnouncesPublishesThenWrites) {
+    AppSettings &s = start();
+    std::vector<std::string> events;
+    QObject::connect(&s, &AppSettings::objectWillChange, [&] { events.push_back("willChange"); });
+    auto sub = s.lineWidth.subscribeToChanges([&](const double &v) {
+        // Subscribers hear the value before it is stored.
+        events.push_back("publish " + std::to_string(int(v)) + " old " + std::to_string(int(s.lineWidth())));
+        EXPECT_EQ(stored("lineWidth").toDouble(), 4.0); // not yet written
+    });
+    s.lineWidth.set(4); // equal values publish and write too
+    s.lineWidth.set(9);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"willChange", "publish 4 old 4", "willChange", "publish 9 old 4"}));
+    EXPECT_EQ(stored("lineWidth").toDouble(), 9.0);
+}
+
+TEST_F(SettingsStoreTest, SubscribersGetTheCurrentValueThenEveryAssignment) {
+    AppSettings &s = start();
+    std::vector<HotkeyMap> seen, later;
+    auto all = s.hotkeys.subscribe([&](const HotkeyMap &m) { seen.push_back(m); });
+    auto changes = s.hotkeys.subscribeToChanges([&](const HotkeyMap &m) { later.push_back(m); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], HotkeyConfig::defaults());
+    EXPECT_TRUE(later.empty());
+    s.hotkeys.set(HotkeyConfig::defaults()); // same table
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(later.size(), 1u);
+    changes.cancel();
+    s.hotkeys.modify([](HotkeyMap &m) { m.erase(HotkeyAction::toggleZoom); });
+    EXPECT_EQ(later.size(), 1u);
+    EXPECT_EQ(seen.back().size(), 5u);
+}
+
+TEST_F(SettingsStoreTest, ToggleInPlaceIsOneAssignment) {
+    AppSettings &s = start();
+    int announcements = 0, publications = 0;
+    QObject::connect(&s, &AppSettings::objectWillChange, [&] { ++announcements; });
+    auto sub = s.isWhiteboardMode.subscribeToChanges([&](const bool &) { ++publications; });
+    s.isWhiteboardMode.modify([](bool &on) { on = !on; });
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(publications, 1);
+    EXPECT_TRUE(s.isWhiteboardMode());
+    EXPECT_EQ(stored("isWhiteboardMode").toString(), "true");
+}
+
+TEST_F(SettingsStoreTest, ResetAssignsEveryDefaultInOrder) {
+    AppSettings &s = start();
+    s.isAnnotationEnabled.set(true);
+    s.lineWidth.set(20);
+    s.hotkeys.modify([](HotkeyMap &m) { m[HotkeyAction::undo] = {6, cmdKey, HotkeyAction::undo}; });
+    s.toolbarPosition.set({300, 40});
+    int announcements = 0;
+    QObject::connect(&s, &AppSettings::objectWillChange, [&] { ++announcements; });
+    std::vector<bool> annotation;
+    auto sub = s.isAnnotationEnabled.subscribeToChanges([&](const bool &v) { annotation.push_back(v); });
+
+    s.resetToDefaults();
+    EXPECT_EQ(announcements, 25);
+    EXPECT_EQ(annotation, std::vector<bool>{false});
+    EXPECT_EQ(s.hotkeys(), HotkeyConfig::defaults());
+    EXPECT_EQ(s.lineWidth(), 4);
+    EXPECT_EQ(s.toolbarPosition(), ToolbarPosition{});
+    EXPECT_EQ(stored("lineWidth").toDouble(), 4.0);
+    EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), HotkeyConfig::defaults());
+}
+
+TEST_F(SettingsStoreTest, ValuesJsonCannotHoldAreNotWritten) {
+    AppSettings &s = start();
+    s.selectedColor.set(Color{1, 0, 0, 1});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    s.selectedColor.set(Color{nan, 0, 0, 1});
+    EXPECT_TRUE(std::isnan(s.selectedColor().red)); // memory holds the new value
+    EXPECT_EQ(SettingsJson::decodeColor(stored("selectedColor").toByteArray()), (Color{1, 0, 0, 1}));
+    s.toolbarPosition.set({std::numeric_limits<double>::infinity(), 0});
+    EXPECT_EQ(SettingsJson::decodePosition(stored("toolbarPosition").toByteArray()), ToolbarPosition{});
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/AppSettings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A settings store over a settings file of its own; `raw()` reads and writes
+// that file directly, as another program or a hand edit would.
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath("Quorrivel.conf"); }
+
+    std::unique_ptr<QSettings> raw() const {
+        return std::make_unique<QSettings>(path(), QSettings::IniFormat);
+    }
+
+    void store(const QString &key, const QVariant &value) {
+        auto file = raw();
+        file->setValue(key, value);
+        file->sync();
+    }
+
+    QVariant stored(const QString &key) const { return raw()->value(key); }
+
+    // Opens the database and the store over it, as a program start does.
+    AppSettings &start() {
+        m_settings.reset();
+        m_defaults = std::make_unique<Defaults>(path());
+        m_settings = std::make_unique<AppSettings>(*m_defaults);
+        return *m_settings;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<AppSettings> m_settings;
+};
