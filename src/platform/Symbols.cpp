@@ -15,11 +15,14 @@ QString resourcePath(const QString &name) {
 
 } // namespace
 
+// A name with a slash would reach resources outside the symbol folder ("../QuorrivelIcon").
 bool has(const QString &name) {
-    return QFile::exists(resourcePath(name));
+    return !name.contains(u'/') && QFile::exists(resourcePath(name));
 }
 
 void paint(QPainter &painter, const QString &name, const QRectF &target, const QColor &tint) {
+    if (!has(name))
+        return;
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid() || target.isEmpty())
         return;
