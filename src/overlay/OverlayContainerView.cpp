@@ -1,8 +1,200 @@
 #include "overlay/OverlayContainerView.h"
 
+#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "overlay/DrawingCanvasView.h"
+#include "overlay/Eraser.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace {
+
+constexpr double whiteboardOpacity = 0.9;
+
+// The usual ease-out timing curve.
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
 
 OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *parent)
     : QWidget(parent), m_settings(settings) {
     setAttribute(Qt::WA_TranslucentBackground);
+    m_mainCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(false), this);
+
+    connect(&m_settings, &AppSettings::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
+    connect(&m_drawingState, &DrawingState::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
+
+    auto &center = NotificationCenter::defaultCenter();
+    const auto observe = [&](const QString &name, std::function<void()> handler) {
+        m_observers.push_back(center.addObserver(name, std::move(handler)));
+    };
+    observe(Notifications::clearAnnotations, [this] { clearAllAnnotations(); });
+    observe(Notifications::undoAnnotation, [this] { m_drawingState.undo(); });
+    observe(Notifications::redoAnnotation, [this] { m_drawingState.redo(); });
+    for (const QString &name : {Notifications::toolChanged, Notifications::colorChanged,
+                                Notifications::lineWidthChanged})
+        observe(name, [this] { m_drawingState.cancelCurrentStroke(); });
+
+    rebuild();
+}
+
+OverlayContainerView::~OverlayContainerView() = default;
+
+void OverlayContainerView::clearAllAnnotations() {
+    ++m_textEditorResetID;
+    m_drawingState.clearAll();
+}
+
+void OverlayContainerView::scheduleRebuild() {
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    MainQueue::async(this, [this] { rebuild(); });
+}
+
+CanvasInputs OverlayContainerView::canvasInputs(bool whiteboardCanvas) {
+    CanvasInputs inputs;
+    inputs.selectedTool = m_settings.selectedTool.get();
+    inputs.selectedColor = m_settings.selectedColor.get();
+    inputs.lineWidth = m_settings.lineWidth.get();
+    inputs.isWhiteboardMode = whiteboardCanvas || m_settings.isWhiteboardMode.get();
+    inputs.textEditorResetID = m_textEditorResetID;
+    inputs.onStrokeCompleted = [this](const DrawingStroke &s) { strokeCompleted(s); };
+    inputs.onEraserStroke = [this](const DrawingStroke &s) { eraserCompleted(s); };
+    return inputs;
+}
+
+void OverlayContainerView::rebuild() {
+    m_rebuildPending = false;
+    const bool annotating = m_settings.isAnnotationEnabled.get();
+    const bool whiteboard = annotating && m_settings.isWhiteboardMode.get();
+
+    if (m_showsBackdrop != whiteboard) {
+        m_showsBackdrop = whiteboard;
+        update();
+    }
+
+    m_mainCanvas->setInputs(canvasInputs(false));
+    m_mainCanvas->setAttribute(Qt::WA_TransparentForMouseEvents, !(annotating && !whiteboard));
+
+    if (whiteboard && !m_whiteboardCanvas) {
+        // A fresh canvas each time, with no shape or text state of its own yet.
+        m_whiteboardCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(true), this);
+        m_whiteboardCanvas->setGeometry(rect());
+        m_whiteboardCanvas->setStrokeOpacities(m_fading);
+        m_whiteboardCanvas->stackUnder(m_toolbar ? m_toolbar.data() : nullptr);
+        m_whiteboardCanvas->show();
+        if (!m_toolbar)
+            m_whiteboardCanvas->raise();
+    } else if (!whiteboard && m_whiteboardCanvas) {
+        delete m_whiteboardCanvas.data();
+    }
+    if (m_whiteboardCanvas)
+        m_whiteboardCanvas->setInputs(canvasInputs(true));
+
+    updateToolbarLayer(annotating && m_settings.showFloatingToolbar.get());
+}
+
+ToolbarInputs OverlayContainerView::toolbarInputs() {
+    ToolbarInputs inputs;
+    inputs.settings = &m_settings;
+    inputs.onClear = [this] { clearAllAnnotations(); };
+    inputs.onUndo = [this] { m_drawingState.undo(); };
+    inputs.onRedo = [this] { m_drawingState.redo(); };
+    inputs.canUndo = m_drawingState.canUndo();
+    inputs.canRedo = m_drawingState.canRedo();
+    return inputs;
+}
+
+void OverlayContainerView::setToolbarLayer(ToolbarLayer layer) {
+    delete m_toolbar.data();
+    m_toolbarLayer = std::move(layer);
+    rebuild();
+}
+
+void OverlayContainerView::updateToolbarLayer(bool present) {
+    if (!present || !m_toolbarLayer.create) {
+        delete m_toolbar.data();
+        return;
+    }
+    if (!m_toolbar) {
+        m_toolbar = m_toolbarLayer.create(this);
+        if (!m_toolbar)
+            return;
+        m_toolbar->show();
+    }
+    m_toolbar->raise(); // the topmost layer
+    if (m_toolbarLayer.update)
+        m_toolbarLayer.update(m_toolbar, toolbarInputs());
+}
+
+void OverlayContainerView::strokeCompleted(const DrawingStroke &stroke) {
+    m_drawingState.addStroke(stroke);
+    startAutoEraseTimer(stroke);
+}
+
+void OverlayContainerView::startAutoEraseTimer(const DrawingStroke &stroke) {
+    // The delay chosen when the stroke was completed holds, whatever the option says later.
+    const auto seconds = duration(m_settings.autoEraseTimer.get());
+    if (!seconds)
+        return;
+    const QUuid id = stroke.id;
+    MainQueue::asyncAfter(this, *seconds * m_timeScale, [this, id] { removeWithAnimation(id); });
+}
+
+void OverlayContainerView::removeWithAnimation(const QUuid &id) {
+    const StrokeList &strokes = m_drawingState.strokes();
+    const bool present = std::any_of(strokes.begin(), strokes.end(), [&](const StrokePtr &s) { return s->id == id; });
+    if (!present || m_fading.count(id))
+        return; // already gone (undone, cleared or erased), or already on its way out
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setDuration(int(removalAnimationSeconds * m_timeScale * 1000));
+    animation->setEasingCurve(easeOut());
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id](const QVariant &value) {
+        m_fading[id] = value.toDouble();
+        pushStrokeOpacities();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, id] {
+        m_fading.erase(id);
+        m_drawingState.removeStroke(id);
+        pushStrokeOpacities();
+    });
+    m_fading[id] = 1.0;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OverlayContainerView::pushStrokeOpacities() {
+    m_mainCanvas->setStrokeOpacities(m_fading);
+    if (m_whiteboardCanvas)
+        m_whiteboardCanvas->setStrokeOpacities(m_fading);
+}
+
+void OverlayContainerView::eraserCompleted(const DrawingStroke &eraserStroke) {
+    StrokeList strokes = m_drawingState.strokes();
+    Eraser::processEraser(eraserStroke, strokes);
+    m_drawingState.setStrokes(std::move(strokes));
+}
+
+void OverlayContainerView::paintEvent(QPaintEvent *) {
+    if (!m_showsBackdrop)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, whiteboardOpacity));
+}
+
+void OverlayContainerView::resizeEvent(QResizeEvent *) {
+    m_mainCanvas->setGeometry(rect());
+    if (m_whiteboardCanvas)
+        m_whiteboardCanvas->setGeometry(rect());
 }

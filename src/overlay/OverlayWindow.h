@@ -1,12 +1,12 @@
 #pragma once
 
+#include "overlay/OverlayContainerView.h"
 #include "platform/Cancellable.h"
 
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
-class OverlayContainerView;
 struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other

@@ -1,0 +1,323 @@
+#include "overlay/DrawingCanvasView.h"
+
+#include "overlay/OverlayWindow.h"
+#include "overlay/StrokeRenderer.h"
+#include "platform/MainQueue.h"
+#include "platform/WindowChrome.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The text field: Escape commits like Return, and so does losing the focus.
+class TextField : public QLineEdit {
+public:
+    std::function<void()> onExit;
+    std::function<void()> onFocusLost;
+
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape && onExit) {
+            onExit();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override {
+        QLineEdit::focusOutEvent(event);
+        if (onFocusLost)
+            onFocusLost();
+    }
+};
+
+std::optional<ShapeType> shapeTypeForTool(DrawingTool tool) {
+    switch (tool) {
+    case DrawingTool::rectangle:
+        return ShapeType::rectangle;
+    case DrawingTool::circle:
+        return ShapeType::circle;
+    case DrawingTool::line:
+        return ShapeType::line;
+    case DrawingTool::arrow:
+        return ShapeType::arrow;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isFreehandTool(DrawingTool tool) {
+    return tool == DrawingTool::pen || tool == DrawingTool::highlighter || tool == DrawingTool::eraser;
+}
+
+QRectF normalisedRect(const QPointF &a, const QPointF &b) {
+    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y())};
+}
+
+} // namespace
+
+DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, QWidget *parent)
+    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_strokesSubscription = m_state.subscribeToStrokes([this](const StrokeList &) {
+        m_committedStale = true;
+        update();
+    });
+    // Runs before the new value is stored, so both ends of the change are at hand.
+    m_currentStrokeSubscription = m_state.subscribeToCurrentStroke([this](const std::optional<DrawingStroke> &next) {
+        update(StrokeRenderer::changedBounds(m_state.currentStroke(), next).toAlignedRect());
+    });
+}
+
+DrawingCanvasView::~DrawingCanvasView() = default;
+
+void DrawingCanvasView::setInputs(CanvasInputs inputs) {
+    const bool reset = inputs.textEditorResetID != m_inputs.textEditorResetID;
+    m_inputs = std::move(inputs);
+    if (m_textField) {
+        QPalette palette = m_textField->palette();
+        palette.setColor(QPalette::Text, m_inputs.selectedColor.toQColor());
+        m_textField->setPalette(palette);
+    }
+    if (reset)
+        cancelTextEditing();
+}
+
+void DrawingCanvasView::setStrokeOpacities(std::map<QUuid, double> opacities) {
+    if (opacities.empty() && m_opacities.empty())
+        return;
+    m_opacities = std::move(opacities);
+    m_committedNeedsRebuild = true;
+    update();
+}
+
+// ---- Mouse ------------------------------------------------------------------
+
+void DrawingCanvasView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || m_isEditingText)
+        return;
+    m_dragging = true;
+    handleDragChanged(event->position(), true);
+}
+
+void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event) {
+    // Only the press starts a stroke: a drag that comes back to where it began
+    // keeps extending the stroke it started.
+    if (m_dragging)
+        handleDragChanged(event->position(), false);
+}
+
+void DrawingCanvasView::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    handleDragEnded(event->position());
+}
+
+void DrawingCanvasView::handleDragChanged(const QPointF &location, bool isStart) {
+    const DrawingTool tool = m_inputs.selectedTool;
+    if (isFreehandTool(tool)) {
+        handleFreehandDrag(location, isStart);
+    } else if (shapeTypeForTool(tool)) {
+        handleShapeDrag(location, isStart);
+    } else if (isStart) {
+        startTextEditing(location);
+    }
+}
+
+void DrawingCanvasView::handleDragEnded(const QPointF &location) {
+    const DrawingTool tool = m_inputs.selectedTool;
+    if (isFreehandTool(tool))
+        finishFreehandStroke(location);
+    else if (shapeTypeForTool(tool))
+        finishShape(location);
+}
+
+void DrawingCanvasView::handleFreehandDrag(const QPointF &location, bool isStart) {
+    const bool eraser = m_inputs.selectedTool == DrawingTool::eraser;
+    if (isStart) {
+        const Color color = eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
+        const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
+        m_state.setCurrentStroke(DrawingStroke(color, width, m_inputs.selectedTool, {location}));
+        return;
+    }
+    if (!m_state.currentStroke())
+        return;
+    DrawingStroke stroke = *m_state.currentStroke();
+    stroke.points.emplace_back(location);
+    m_state.setCurrentStroke(std::move(stroke));
+}
+
+void DrawingCanvasView::finishFreehandStroke(const QPointF &location) {
+    if (const auto &current = m_state.currentStroke(); current && current->points.size() >= 2) {
+        DrawingStroke stroke = *current;
+        stroke.points.emplace_back(location);
+        if (stroke.tool != DrawingTool::eraser)
+            m_inputs.onStrokeCompleted(stroke);
+        else if (m_inputs.onEraserStroke)
+            m_inputs.onEraserStroke(stroke);
+    }
+    m_state.setCurrentStroke(std::nullopt);
+}
+
+void DrawingCanvasView::handleShapeDrag(const QPointF &location, bool isStart) {
+    if (isStart) {
+        m_shapeStartPoint = location;
+        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, m_inputs.selectedTool, {location});
+        stroke.isShape = true;
+        stroke.shapeType = shapeTypeForTool(m_inputs.selectedTool);
+        stroke.shapeStartPoint = CodablePoint(location);
+        m_state.setCurrentStroke(std::move(stroke));
+        return;
+    }
+    if (!m_shapeStartPoint || !m_state.currentStroke())
+        return;
+    DrawingStroke stroke = *m_state.currentStroke();
+    stroke.shapeRect = CodableRect(normalisedRect(*m_shapeStartPoint, location));
+    stroke.shapeEndPoint = CodablePoint(location);
+    m_state.setCurrentStroke(std::move(stroke));
+}
+
+void DrawingCanvasView::finishShape(const QPointF &location) {
+    if (m_shapeStartPoint && m_state.currentStroke()) {
+        DrawingStroke stroke = *m_state.currentStroke();
+        stroke.shapeRect = CodableRect(normalisedRect(*m_shapeStartPoint, location));
+        stroke.shapeEndPoint = CodablePoint(location);
+        m_inputs.onStrokeCompleted(stroke);
+    }
+    m_shapeStartPoint.reset();
+    m_state.setCurrentStroke(std::nullopt);
+}
+
+// ---- Text -------------------------------------------------------------------
+
+void DrawingCanvasView::startTextEditing(const QPointF &location) {
+    m_dragging = false; // the field replaces the surface that took the press
+    m_textPosition = location;
+    if (!m_textField) {
+        auto *field = new TextField(this);
+        field->setPlaceholderText(QString());
+        field->setFont(StrokeRenderer::textFont(textFontSize));
+        field->onExit = [this] { commitText(); };
+        field->onFocusLost = [this] {
+            if (m_isEditingText)
+                commitText();
+        };
+        connect(field, &QLineEdit::returnPressed, this, [this] { commitText(); });
+        m_textField = field;
+        setInputs(m_inputs); // text colour
+    }
+    m_textField->clear();
+    m_isEditingText = true;
+    placeTextField();
+    m_textField->show();
+    MainQueue::async(this, [this] { activateTextField(); });
+}
+
+void DrawingCanvasView::placeTextField() {
+    const QSize size(int(textFieldWidth), m_textField->sizeHint().height());
+    const QPointF centre = *m_textPosition;
+    m_textField->setGeometry(int(std::lround(centre.x() - size.width() / 2.0)),
+                             int(std::lround(centre.y() - size.height() / 2.0)), size.width(), size.height());
+}
+
+void DrawingCanvasView::activateTextField() {
+    if (!m_isEditingText || !m_textField)
+        return;
+    // The overlay must be the active window for typing to reach the field.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<OverlayWindow *>(w)) {
+            WindowChrome::orderFront(w, true);
+            break;
+        }
+    }
+    m_textField->setFocus(Qt::OtherFocusReason);
+}
+
+void DrawingCanvasView::commitText() {
+    if (m_isEditingText && m_textPosition && m_textField && !m_textField->text().isEmpty()) {
+        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, DrawingTool::text, {*m_textPosition});
+        stroke.textContent = m_textField->text();
+        stroke.fontSize = textFontSize;
+        m_inputs.onStrokeCompleted(stroke);
+    }
+    cancelTextEditing();
+}
+
+void DrawingCanvasView::cancelTextEditing() {
+    m_isEditingText = false; // first, so the focus loss below commits nothing
+    if (m_textField) {
+        m_textField->clearFocus();
+        m_textField->hide();
+        m_textField->clear();
+    }
+    m_textPosition.reset();
+}
+
+// ---- Painting ---------------------------------------------------------------
+
+void DrawingCanvasView::rebuildCommittedImage() {
+    const double dpr = devicePixelRatioF();
+    m_committed = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    m_committed.setDevicePixelRatio(dpr);
+    m_committed.fill(Qt::transparent);
+    m_committedStrokes = m_state.strokes();
+    m_committedHasHighlighter =
+        std::any_of(m_committedStrokes.begin(), m_committedStrokes.end(),
+                    [](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
+    QPainter painter(&m_committed);
+    StrokeRenderer::drawStrokes(painter, m_committedStrokes, [this](const DrawingStroke &s) {
+        const auto it = m_opacities.find(s.id);
+        return it == m_opacities.end() ? 1.0 : it->second;
+    });
+    m_committedStale = false;
+    m_committedNeedsRebuild = false;
+}
+
+void DrawingCanvasView::ensureCommittedImage() {
+    const double dpr = devicePixelRatioF();
+    if (m_committedNeedsRebuild || m_committed.size() != size() * dpr || m_committed.devicePixelRatio() != dpr)
+        return rebuildCommittedImage();
+    if (!m_committedStale)
+        return;
+    const StrokeList &now = m_state.strokes();
+    const std::size_t old = m_committedStrokes.size();
+    const bool extendsPainted = now.size() >= old && std::equal(m_committedStrokes.begin(), m_committedStrokes.end(),
+                                                                now.begin(), now.begin() + std::ptrdiff_t(old));
+    if (!extendsPainted)
+        return rebuildCommittedImage();
+    // Strokes added at the end are painted on top, as long as that keeps the
+    // order of a full repaint: highlighters above all others.
+    const auto added = now.begin() + std::ptrdiff_t(old);
+    const bool addsHighlighter =
+        std::any_of(added, now.end(), [](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
+    const bool addsOther =
+        std::any_of(added, now.end(), [](const StrokePtr &s) { return s->tool != DrawingTool::highlighter; });
+    if (addsOther && (m_committedHasHighlighter || addsHighlighter))
+        return rebuildCommittedImage();
+    QPainter painter(&m_committed);
+    StrokeRenderer::drawStrokes(painter, StrokeList(added, now.end()));
+    m_committedStrokes = now;
+    m_committedHasHighlighter = m_committedHasHighlighter || addsHighlighter;
+    m_committedStale = false;
+}
+
+void DrawingCanvasView::paintEvent(QPaintEvent *event) {
+    ensureCommittedImage();
+    QPainter painter(this);
+    const double dpr = m_committed.devicePixelRatio();
+    for (const QRect &r : event->region())
+        painter.drawImage(QRectF(r), m_committed, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    if (const auto &current = m_state.currentStroke())
+        StrokeRenderer::drawStroke(painter, *current, StrokeRenderer::blendModeFor(*current), 1.0,
+                                   QRectF(event->rect()));
+}
