@@ -73,9 +73,10 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
         update();
     });
     // Runs before the new value is stored, so both ends of the change are at hand.
-    m_currentStrokeSubscription = m_state.subscribeToCurrentStroke([this](const std::optional<DrawingStroke> &next) {
-        update(StrokeRenderer::changedBounds(m_state.currentStroke(), next).toAlignedRect());
-    });
+    m_currentStrokeSubscription =
+        m_state.subscribeToCurrentStroke([this](const std::optional<DrawingStroke> &next) {
+            update(StrokeRenderer::changedBounds(m_state.currentStroke(), next).toAlignedRect());
+        });
 }
 
 DrawingCanvasView::~DrawingCanvasView() = default;
@@ -145,7 +146,8 @@ void DrawingCanvasView::handleDragEnded(const QPointF &location) {
 void DrawingCanvasView::handleFreehandDrag(const QPointF &location, bool isStart) {
     const bool eraser = m_inputs.selectedTool == DrawingTool::eraser;
     if (isStart) {
-        const Color color = eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
+        const Color color =
+            eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
         const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
         m_state.setCurrentStroke(DrawingStroke(color, width, m_inputs.selectedTool, {location}));
         return;
@@ -245,7 +247,8 @@ void DrawingCanvasView::activateTextField() {
 
 void DrawingCanvasView::commitText() {
     if (m_isEditingText && m_textPosition && m_textField && !m_textField->text().isEmpty()) {
-        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, DrawingTool::text, {*m_textPosition});
+        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, DrawingTool::text,
+                             {*m_textPosition});
         stroke.textContent = m_textField->text();
         stroke.fontSize = textFontSize;
         m_inputs.onStrokeCompleted(stroke);
@@ -285,14 +288,16 @@ void DrawingCanvasView::rebuildCommittedImage() {
 
 void DrawingCanvasView::ensureCommittedImage() {
     const double dpr = devicePixelRatioF();
-    if (m_committedNeedsRebuild || m_committed.size() != size() * dpr || m_committed.devicePixelRatio() != dpr)
+    if (m_committedNeedsRebuild || m_committed.size() != size() * dpr ||
+        m_committed.devicePixelRatio() != dpr)
         return rebuildCommittedImage();
     if (!m_committedStale)
         return;
     const StrokeList &now = m_state.strokes();
     const std::size_t old = m_committedStrokes.size();
-    const bool extendsPainted = now.size() >= old && std::equal(m_committedStrokes.begin(), m_committedStrokes.end(),
-                                                                now.begin(), now.begin() + std::ptrdiff_t(old));
+    const bool extendsPainted =
+        now.size() >= old && std::equal(m_committedStrokes.begin(), m_committedStrokes.end(), now.begin(),
+                                        now.begin() + std::ptrdiff_t(old));
     if (!extendsPainted)
         return rebuildCommittedImage();
     // Strokes added at the end are painted on top, as long as that keeps the

@@ -41,7 +41,7 @@ void DrawingState::removeStroke(const QUuid &id) {
         return;
     saveStateForUndo();
     StrokeList list = strokes();
-    std::erase_if(list, matches);
+    list.removeIf(matches);
     write(m_strokes, std::move(list));
     emptyRedoStack();
     trimUndoStack();
@@ -72,8 +72,14 @@ void DrawingState::redo() {
     write(m_strokes, StrokeList(*restored));
 }
 
-void DrawingState::cancelCurrentStroke() { write(m_currentStroke, {}); }
+void DrawingState::cancelCurrentStroke() {
+    write(m_currentStroke, {});
+}
 
-void DrawingState::setStrokes(StrokeList list) { write(m_strokes, std::move(list)); }
+void DrawingState::setStrokes(StrokeList list) {
+    write(m_strokes, std::move(list));
+}
 
-void DrawingState::setCurrentStroke(std::optional<DrawingStroke> stroke) { write(m_currentStroke, std::move(stroke)); }
+void DrawingState::setCurrentStroke(std::optional<DrawingStroke> stroke) {
+    write(m_currentStroke, std::move(stroke));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DrawingStroke.h"
+#include "overlay/StrokeList.h"
 #include "platform/Published.h"
 
 #include <QObject>
@@ -9,10 +10,6 @@
 #include <optional>
 #include <vector>
 
-// Strokes are immutable once committed and shared by the live list and every
-// snapshot; an edit replaces a stroke with a changed copy.
-using StrokePtr = std::shared_ptr<const DrawingStroke>;
-using StrokeList = std::vector<StrokePtr>;
 // A whole-list snapshot of the undo or redo history.
 using Snapshot = std::shared_ptr<const StrokeList>;
 
@@ -53,7 +50,8 @@ public:
     [[nodiscard]] Cancellable subscribeToStrokes(Published<StrokeList>::Callback callback) {
         return m_strokes.subscribeToChanges(std::move(callback));
     }
-    [[nodiscard]] Cancellable subscribeToCurrentStroke(Published<std::optional<DrawingStroke>>::Callback callback) {
+    [[nodiscard]] Cancellable
+    subscribeToCurrentStroke(Published<std::optional<DrawingStroke>>::Callback callback) {
         return m_currentStroke.subscribeToChanges(std::move(callback));
     }
 

@@ -65,8 +65,8 @@ Outcome erase(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, d
             if (!shape.within(*eraserBounds, w))
                 return {};
         }
-        const bool hit =
-            std::any_of(eraser.begin(), eraser.end(), [&](const QPointF &p) { return insideGrownRect(p, rect, w); });
+        const bool hit = std::any_of(eraser.begin(), eraser.end(),
+                                     [&](const QPointF &p) { return insideGrownRect(p, rect, w); });
         return {hit ? Verdict::remove : Verdict::keep, nullptr};
     }
     if (stroke.textContent && !stroke.points.empty()) {
@@ -83,8 +83,20 @@ Outcome erase(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, d
         });
         return {hit ? Verdict::remove : Verdict::keep, nullptr};
     }
-    if (eraserBounds && !boundsOf(stroke.points).within(*eraserBounds, w / 2))
-        return {};
+    // Only eraser points near the stroke can hit one of its segments.
+    std::vector<QPointF> nearby;
+    if (eraserBounds) {
+        const Bounds strokeBounds = boundsOf(stroke.points);
+        if (!strokeBounds.within(*eraserBounds, w / 2))
+            return {};
+        for (const QPointF &p : eraser) {
+            Bounds point;
+            point.add(p);
+            if (point.within(strokeBounds, w / 2))
+                nearby.push_back(p);
+        }
+    }
+    const std::vector<QPointF> &candidates = eraserBounds ? nearby : eraser;
     // A point goes when the segment that starts at it is hit; the last point
     // always stays, and segments formed by the cut are not tested again.
     const std::vector<QPointF> points = stroke.cgPoints();
@@ -92,9 +104,10 @@ Outcome erase(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, d
     kept.reserve(points.size());
     bool changed = false;
     for (std::size_t j = 0; j < points.size(); ++j) {
-        const bool hit = j + 1 < points.size() && std::any_of(eraser.begin(), eraser.end(), [&](const QPointF &p) {
-                             return distanceFromPointToSegment(p, points[j], points[j + 1]) < w / 2;
-                         });
+        const bool hit =
+            j + 1 < points.size() && std::any_of(candidates.begin(), candidates.end(), [&](const QPointF &p) {
+                return distanceFromPointToSegment(p, points[j], points[j + 1]) < w / 2;
+            });
         if (hit)
             changed = true;
         else
@@ -114,18 +127,19 @@ void run(const DrawingStroke &eraserStroke, StrokeList &strokes, bool skipByBoun
     const double w = eraserStroke.lineWidth;
     const Bounds eraserBounds = boundsOf(eraserStroke.points);
     QSet<QUuid> removals;
-    for (StrokePtr &stroke : strokes) {
-        if (stroke->tool == DrawingTool::eraser)
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const DrawingStroke &stroke = *strokes[i];
+        if (stroke.tool == DrawingTool::eraser)
             continue;
-        Outcome outcome = erase(*stroke, eraser, w, skipByBounds ? &eraserBounds : nullptr);
+        Outcome outcome = erase(stroke, eraser, w, skipByBounds ? &eraserBounds : nullptr);
         if (outcome.verdict == Verdict::remove)
-            removals.insert(stroke->id);
+            removals.insert(stroke.id);
         else if (outcome.verdict == Verdict::replace)
-            stroke = std::move(outcome.replacement);
+            strokes.replace(i, std::move(outcome.replacement));
     }
     // Every stroke with a removed id goes, replaced ones included.
     if (!removals.isEmpty())
-        std::erase_if(strokes, [&](const StrokePtr &s) { return removals.contains(s->id); });
+        strokes.removeIf([&](const StrokePtr &s) { return removals.contains(s->id); });
 }
 
 } // namespace
@@ -139,7 +153,9 @@ double distanceFromPointToSegment(const QPointF &p, const QPointF &a, const QPoi
     return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
 
-void processEraser(const DrawingStroke &eraserStroke, StrokeList &strokes) { run(eraserStroke, strokes, true); }
+void processEraser(const DrawingStroke &eraserStroke, StrokeList &strokes) {
+    run(eraserStroke, strokes, true);
+}
 
 void processEraserAllPairs(const DrawingStroke &eraserStroke, StrokeList &strokes) {
     run(eraserStroke, strokes, false);

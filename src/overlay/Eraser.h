@@ -11,7 +11,8 @@ namespace Eraser {
 
 // Distance from `point` to the closest point of the segment; a segment whose
 // ends coincide counts as that point.
-double distanceFromPointToSegment(const QPointF &point, const QPointF &segmentStart, const QPointF &segmentEnd);
+double distanceFromPointToSegment(const QPointF &point, const QPointF &segmentStart,
+                                  const QPointF &segmentEnd);
 
 // Skips every stroke whose bounds, grown by the eraser's reach, miss the eraser.
 void processEraser(const DrawingStroke &eraserStroke, StrokeList &strokes);

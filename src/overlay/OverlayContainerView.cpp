@@ -40,8 +40,8 @@ OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *paren
     observe(Notifications::clearAnnotations, [this] { clearAllAnnotations(); });
     observe(Notifications::undoAnnotation, [this] { m_drawingState.undo(); });
     observe(Notifications::redoAnnotation, [this] { m_drawingState.redo(); });
-    for (const QString &name : {Notifications::toolChanged, Notifications::colorChanged,
-                                Notifications::lineWidthChanged})
+    for (const QString &name :
+         {Notifications::toolChanged, Notifications::colorChanged, Notifications::lineWidthChanged})
         observe(name, [this] { m_drawingState.cancelCurrentStroke(); });
 
     rebuild();
@@ -153,7 +153,8 @@ void OverlayContainerView::startAutoEraseTimer(const DrawingStroke &stroke) {
 
 void OverlayContainerView::removeWithAnimation(const QUuid &id) {
     const StrokeList &strokes = m_drawingState.strokes();
-    const bool present = std::any_of(strokes.begin(), strokes.end(), [&](const StrokePtr &s) { return s->id == id; });
+    const bool present =
+        std::any_of(strokes.begin(), strokes.end(), [&](const StrokePtr &s) { return s->id == id; });
     if (!present || m_fading.count(id))
         return; // already gone (undone, cleared or erased), or already on its way out
     auto *animation = new QVariantAnimation(this);

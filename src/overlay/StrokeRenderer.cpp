@@ -13,14 +13,20 @@ namespace StrokeRenderer {
 namespace {
 
 // Room for round caps and joins, plus a pixel of antialiasing on each side.
-double strokeMargin(double lineWidth) { return std::max(lineWidth, 0.0) / 2 + 2; }
+double strokeMargin(double lineWidth) {
+    return std::max(lineWidth, 0.0) / 2 + 2;
+}
 
 QPen strokePen(const QColor &color, double lineWidth) {
     return QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-bool drawsAsShape(const DrawingStroke &s) { return s.isShape && s.shapeType && s.shapeRect; }
-bool drawsAsText(const DrawingStroke &s) { return !drawsAsShape(s) && s.textContent && s.fontSize && !s.points.empty(); }
+bool drawsAsShape(const DrawingStroke &s) {
+    return s.isShape && s.shapeType && s.shapeRect;
+}
+bool drawsAsText(const DrawingStroke &s) {
+    return !drawsAsShape(s) && s.textContent && s.fontSize && !s.points.empty();
+}
 
 QColor strokeColor(const DrawingStroke &s) {
     return s.tool == DrawingTool::eraser ? eraserTraceColor() : s.swiftUIColor().toQColor();
@@ -56,7 +62,9 @@ void drawStrokeContent(QPainter &p, const DrawingStroke &s) {
         drawPath(p, s.cgPoints(), color, s.lineWidth);
 }
 
-QRectF grown(const QRectF &r, double by) { return r.adjusted(-by, -by, by, by); }
+QRectF grown(const QRectF &r, double by) {
+    return r.adjusted(-by, -by, by, by);
+}
 
 // Bounds of the path's points from element `first` on.
 QRectF elementBounds(const QPainterPath &path, int first) {
@@ -84,7 +92,9 @@ bool sameElement(const QPainterPath::Element &a, const QPainterPath::Element &b)
 
 } // namespace
 
-QColor eraserTraceColor() { return QColor::fromRgbF(1, 1, 1, 0.5); }
+QColor eraserTraceColor() {
+    return QColor::fromRgbF(1, 1, 1, 0.5);
+}
 
 QPainter::CompositionMode blendModeFor(const DrawingStroke &stroke) {
     return stroke.tool == DrawingTool::highlighter ? QPainter::CompositionMode_Plus
@@ -105,8 +115,8 @@ void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpaci
     }
 }
 
-void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::CompositionMode blendMode, double opacity,
-                const QRectF &clip) {
+void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::CompositionMode blendMode,
+                double opacity, const QRectF &clip) {
     QRectF area = paintedBounds(stroke);
     if (clip.isValid())
         area &= clip;
@@ -208,7 +218,8 @@ QRectF paintedBounds(const DrawingStroke &stroke) {
         const QFontMetricsF metrics(font);
         const QPointF at = stroke.points.front().cgPoint();
         const QRectF line(at, QSizeF(metrics.horizontalAdvance(*stroke.textContent), metrics.height()));
-        const QRectF ink = metrics.boundingRect(*stroke.textContent).translated(at.x(), at.y() + metrics.ascent());
+        const QRectF ink =
+            metrics.boundingRect(*stroke.textContent).translated(at.x(), at.y() + metrics.ascent());
         return grown(line | ink, 2 + metrics.height() / 4);
     }
     const QPainterPath path = outlinePath(stroke);
