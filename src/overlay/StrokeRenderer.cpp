@@ -32,9 +32,20 @@ QColor strokeColor(const DrawingStroke &s) {
     return s.tool == DrawingTool::eraser ? eraserTraceColor() : s.swiftUIColor().toQColor();
 }
 
+// Qt drops segments of zero length from paths; stroked with round caps they
+// still show as a dot, so a path that collapsed to one point is drawn as one.
+void strokeOutline(QPainter &p, const QPainterPath &path, const QColor &color, double lineWidth) {
+    if (path.elementCount() == 1) {
+        p.setPen(strokePen(color, lineWidth));
+        p.drawPoint(path.elementAt(0));
+        return;
+    }
+    p.strokePath(path, strokePen(color, lineWidth));
+}
+
 void drawShape(QPainter &p, ShapeType type, const QRectF &rect, const QColor &color, double lineWidth,
                std::optional<QPointF> startPoint, std::optional<QPointF> endPoint) {
-    p.strokePath(shapePath(type, rect, startPoint, endPoint), strokePen(color, lineWidth));
+    strokeOutline(p, shapePath(type, rect, startPoint, endPoint), color, lineWidth);
 }
 
 void drawText(QPainter &p, const QString &text, const QPointF &at, const QColor &color, double fontSize) {
@@ -48,7 +59,7 @@ void drawText(QPainter &p, const QString &text, const QPointF &at, const QColor 
 void drawPath(QPainter &p, const std::vector<QPointF> &points, const QColor &color, double lineWidth) {
     if (points.size() < 2)
         return;
-    p.strokePath(smoothedPath(points), strokePen(color, lineWidth));
+    strokeOutline(p, smoothedPath(points), color, lineWidth);
 }
 
 void drawStrokeContent(QPainter &p, const DrawingStroke &s) {
@@ -223,7 +234,7 @@ QRectF paintedBounds(const DrawingStroke &stroke) {
         return grown(line | ink, 2 + metrics.height() / 4);
     }
     const QPainterPath path = outlinePath(stroke);
-    if (path.isEmpty())
+    if (path.elementCount() == 0)
         return {};
     return grown(path.controlPointRect(), strokeMargin(stroke.lineWidth));
 }

@@ -1,0 +1,242 @@
+#include "overlay/StrokeRenderer.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace StrokeRenderer;
+
+namespace {
+
+struct Element {
+    QPainterPath::ElementType type;
+    QPointF at;
+};
+
+std::vector<Element> elements(const QPainterPath &path) {
+    std::vector<Element> out;
+    for (int i = 0; i < path.elementCount(); ++i)
+        out.push_back({path.elementAt(i).type, QPointF(path.elementAt(i))});
+    return out;
+}
+
+void expectElements(const QPainterPath &path, const std::vector<Element> &expected) {
+    const auto actual = elements(path);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].type, expected[i].type) << i;
+        EXPECT_NEAR(actual[i].at.x(), expected[i].at.x(), 1e-4) << i;
+        EXPECT_NEAR(actual[i].at.y(), expected[i].at.y(), 1e-4) << i;
+    }
+}
+
+constexpr auto Move = QPainterPath::MoveToElement;
+constexpr auto Line = QPainterPath::LineToElement;
+constexpr auto Curve = QPainterPath::CurveToElement;
+constexpr auto Data = QPainterPath::CurveToDataElement;
+
+QImage canvas(QSize size = {200, 200}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage render(const StrokeList &strokes, QSize size = {200, 200}) {
+    QImage image = canvas(size);
+    QPainter painter(&image);
+    drawStrokes(painter, strokes);
+    return image;
+}
+
+StrokePtr penStroke(std::vector<QPointF> points, NamedColor color = NamedColor::red, double width = 10,
+                    DrawingTool tool = DrawingTool::pen) {
+    return std::make_shared<const DrawingStroke>(DrawingStroke(Color::named(color), width, tool, points));
+}
+
+bool blank(const QImage &image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(StrokeRenderer, SmoothedPathOfFewPoints) {
+    EXPECT_TRUE(smoothedPath({}).isEmpty());
+    EXPECT_TRUE(smoothedPath({{5, 5}}).isEmpty());
+    expectElements(smoothedPath({{0, 0}, {10, 5}}), {{Move, {0, 0}}, {Line, {10, 5}}});
+}
+
+TEST(StrokeRenderer, ThreePointsMakeOneCurveThatSkipsTheMiddlePoint) {
+    expectElements(smoothedPath({{0, 0}, {10, 0}, {10, 10}}),
+                   {{Move, {0, 0}}, {Curve, {11.6667, 1.6667}}, {Data, {10, 8.3333}}, {Data, {10, 10}}});
+}
+
+TEST(StrokeRenderer, FourPointsMakeTwoCurves) {
+    const std::vector<QPointF> p{{0, 0}, {10, 0}, {20, 10}, {40, 10}};
+    const QPointF c1 = p[2] + (p[3] - p[1]) / 6, c2 = p[3] - (p[3] - p[2]) / 6;
+    expectElements(smoothedPath(p), {{Move, p[0]},
+                                     {Curve, p[1] + (p[2] - p[0]) / 6},
+                                     {Data, p[2] - (p[3] - p[1]) / 6},
+                                     {Data, p[2]},
+                                     {Curve, c1},
+                                     {Data, c2},
+                                     {Data, p[3]}});
+}
+
+TEST(StrokeRenderer, ShapeOutlines) {
+    const QRectF rect(10, 20, 100, 40);
+    expectElements(shapePath(ShapeType::line, rect, std::nullopt, std::nullopt),
+                   {{Move, {10, 20}}, {Line, {110, 60}}});
+    expectElements(shapePath(ShapeType::line, rect, QPointF(110, 20), QPointF(10, 60)),
+                   {{Move, {110, 20}}, {Line, {10, 60}}});
+    // An arrow without ends runs from the middle of the left side to the middle of the right.
+    const auto arrow = elements(shapePath(ShapeType::arrow, rect, std::nullopt, std::nullopt));
+    ASSERT_EQ(arrow.size(), 6u);
+    EXPECT_EQ(arrow[0].at, QPointF(10, 40));
+    EXPECT_EQ(arrow[1].at, QPointF(110, 40));
+    EXPECT_EQ(shapePath(ShapeType::rectangle, rect, std::nullopt, std::nullopt).boundingRect(), rect);
+    EXPECT_EQ(shapePath(ShapeType::circle, rect, std::nullopt, std::nullopt).boundingRect(), rect);
+}
+
+TEST(StrokeRenderer, ArrowHeadsAreFifteenPointsAtThirtyDegrees) {
+    struct Case {
+        QPointF start, end;
+        QPointF head1, head2;
+    } cases[] = {
+        {{0, 0}, {100, 0}, {87.0096, 7.5}, {87.0096, -7.5}},
+        // Start and end coincide: the angle is 0.
+        {{50, 50}, {50, 50}, {50 - 12.9904, 57.5}, {50 - 12.9904, 42.5}},
+    };
+    for (const Case &c : cases) {
+        // Whatever the shaft, each head line starts at the end point.
+        const auto path = elements(shapePath(ShapeType::arrow, QRectF(), c.start, c.end));
+        std::vector<std::pair<QPointF, QPointF>> heads;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            if (path[i].type == Line && path[i - 1].type == Move && path[i - 1].at == c.end &&
+                path[i].at != c.end)
+                heads.emplace_back(path[i - 1].at, path[i].at);
+        }
+        ASSERT_EQ(heads.size(), 2u);
+        EXPECT_NEAR(heads[0].second.x(), c.head1.x(), 1e-4);
+        EXPECT_NEAR(heads[0].second.y(), c.head1.y(), 1e-4);
+        EXPECT_NEAR(heads[1].second.x(), c.head2.x(), 1e-4);
+        EXPECT_NEAR(heads[1].second.y(), c.head2.y(), 1e-4);
+    }
+}
+
+TEST(StrokeRenderer, NothingIsPaintedForNoStrokesOrASinglePoint) {
+    EXPECT_TRUE(blank(render({})));
+    EXPECT_TRUE(blank(render({penStroke({{50, 50}})})));
+}
+
+TEST(StrokeRenderer, ZeroLengthLinesShowAsRoundDots) {
+    DrawingStroke line(Color::named(NamedColor::blue), 10, DrawingTool::line, {{100, 100}});
+    line.isShape = true;
+    line.shapeType = ShapeType::line;
+    line.shapeRect = CodableRect(100, 100, 0, 0);
+    const StrokePtr freehand = penStroke({{50, 50}, {50, 50}, {50, 50}}, NamedColor::blue, 10);
+    const QImage image = render({std::make_shared<const DrawingStroke>(line), freehand});
+    for (const QPoint centre : {QPoint(100, 100), QPoint(50, 50)}) {
+        EXPECT_EQ(qAlpha(image.pixel(centre + QPoint(3, 0))), 255) << centre.x();
+        EXPECT_EQ(qAlpha(image.pixel(centre + QPoint(0, -3))), 255) << centre.x();
+        EXPECT_EQ(qAlpha(image.pixel(centre + QPoint(5, 5))), 0) << "round, not square";
+    }
+}
+
+TEST(StrokeRenderer, HighlightersArePaintedOverEarlierListedPens) {
+    // The highlighter comes first in the list but must lie on top of the pen.
+    const StrokeList strokes{
+        std::make_shared<const DrawingStroke>(DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.5),
+                                                            20, DrawingTool::highlighter,
+                                                            {{100, 20}, {100, 180}})),
+        penStroke({{20, 100}, {180, 100}}, NamedColor::blue, 20),
+    };
+    const QColor crossing = render(strokes).pixelColor(100, 100);
+    const QColor penOnly = render(strokes).pixelColor(40, 100);
+    EXPECT_EQ(penOnly, Color::named(NamedColor::blue).toQColor());
+    EXPECT_NE(crossing, penOnly) << "the highlighter must show over the pen";
+    EXPECT_GT(crossing.red(), 100);
+}
+
+TEST(StrokeRenderer, EraserStrokesShowAsHalfWhite) {
+    const QImage image =
+        render({penStroke({{20, 100}, {180, 100}}, NamedColor::red, 20, DrawingTool::eraser)});
+    const QColor c = image.pixelColor(100, 100);
+    EXPECT_EQ(c.alpha(), 128);
+    EXPECT_EQ(c.red(), 255);
+    EXPECT_EQ(c.green(), 255);
+}
+
+TEST(StrokeRenderer, TextIsDrawnBelowAndRightOfItsPoint) {
+    DrawingStroke s(Color::named(NamedColor::black), 3, DrawingTool::text, {{60, 70}});
+    s.textContent = "WWW";
+    s.fontSize = 24;
+    const QImage image = render({std::make_shared<const DrawingStroke>(s)}, {300, 200});
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                ++inked;
+                EXPECT_GE(x, 59);
+                EXPECT_GE(y, 69);
+                EXPECT_LT(y, 70 + 30);
+            }
+    EXPECT_GT(inked, 50);
+}
+
+TEST(StrokeRenderer, AShapeWithoutRectangleIsDrawnAsAPath) {
+    DrawingStroke s(Color::named(NamedColor::red), 6, DrawingTool::rectangle, {{20, 50}, {180, 50}});
+    s.isShape = true;
+    s.shapeType = ShapeType::rectangle;
+    EXPECT_EQ(render({std::make_shared<const DrawingStroke>(s)}).pixelColor(100, 50),
+              Color::named(NamedColor::red).toQColor());
+}
+
+TEST(StrokeRenderer, ClippedDrawingMatchesFullDrawingInsideTheClip) {
+    const StrokePtr stroke = penStroke({{10, 10}, {80, 150}, {190, 30}, {120, 190}}, NamedColor::teal, 9,
+                                       DrawingTool::highlighter);
+    QImage full = canvas(), clipped = canvas();
+    {
+        QPainter p(&full);
+        drawStroke(p, *stroke, blendModeFor(*stroke));
+    }
+    const QRect clip(57, 33, 61, 90);
+    {
+        QPainter p(&clipped);
+        drawStroke(p, *stroke, blendModeFor(*stroke), 1.0, clip);
+    }
+    EXPECT_EQ(full.copy(clip), clipped.copy(clip));
+}
+
+TEST(StrokeRenderer, ChangedBoundsHoldEveryPixelThatChangesWhileDrawing) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> step(-15, 15);
+    for (const DrawingTool tool : {DrawingTool::pen, DrawingTool::highlighter, DrawingTool::eraser}) {
+        std::vector<QPointF> points{{150, 150}};
+        std::optional<DrawingStroke> before;
+        for (int i = 0; i < 40; ++i) {
+            points.push_back(points.back() + QPointF(step(rng), step(rng)));
+            DrawingStroke after(Color::named(NamedColor::purple).withAlpha(0.7), 7, tool, points);
+            if (before)
+                after.id = before->id;
+            const QRect changed = changedBounds(before, after).toAlignedRect();
+            QImage a = canvas({300, 300}), b = canvas({300, 300});
+            {
+                QPainter pa(&a), pb(&b);
+                if (before)
+                    drawStroke(pa, *before, blendModeFor(*before));
+                drawStroke(pb, after, blendModeFor(after));
+            }
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        ASSERT_TRUE(changed.contains(x, y)) << "point " << i << " pixel " << x << "," << y;
+            if (i > 10)
+                EXPECT_LT(changed.width() * changed.height(), 80 * 80) << "only the tail is repainted";
+            before = after;
+        }
+    }
+}
