@@ -1,0 +1,275 @@
+#include "overlay/DrawingCanvasView.h"
+#include "overlay/StrokeRenderer.h"
+#include "support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CanvasTest : public ::testing::Test {
+protected:
+    DrawingState state;
+    std::vector<DrawingStroke> completed;
+    std::vector<DrawingStroke> erasers;
+    // The canvas is see-through; like in the overlay, something below it paints first.
+    std::unique_ptr<QWidget> host;
+    DrawingCanvasView *canvas = nullptr;
+
+    static std::unique_ptr<QWidget> makeHost() {
+        auto w = std::make_unique<QWidget>();
+        w->setAutoFillBackground(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(40, 60, 80));
+        w->setPalette(palette);
+        w->resize(400, 300);
+        return w;
+    }
+
+    CanvasInputs inputs(DrawingTool tool, double lineWidth = 3) {
+        CanvasInputs in;
+        in.selectedTool = tool;
+        in.selectedColor = Color::named(NamedColor::orange);
+        in.lineWidth = lineWidth;
+        in.onStrokeCompleted = [this](const DrawingStroke &s) { completed.push_back(s); };
+        in.onEraserStroke = [this](const DrawingStroke &s) { erasers.push_back(s); };
+        return in;
+    }
+
+    void SetUp() override {
+        host = makeHost();
+        canvas = new DrawingCanvasView(state, inputs(DrawingTool::pen), host.get());
+        canvas->resize(host->size());
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void useTool(DrawingTool tool, double lineWidth = 3) { canvas->setInputs(inputs(tool, lineWidth)); }
+
+    // A press, moves through `path` and a release at its last point.
+    void drag(const std::vector<QPoint> &path) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, path.front());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(canvas, path[i]);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, path.back());
+    }
+};
+
+std::vector<QPointF> pts(std::initializer_list<QPointF> list) {
+    return list;
+}
+
+} // namespace
+
+TEST_F(CanvasTest, PenDragHandsOnEveryLocationFromPressToRelease) {
+    drag({{10, 10}, {20, 25}});
+    ASSERT_EQ(completed.size(), 1u);
+    // press, one change, and the end location (equal to the last change)
+    EXPECT_EQ(completed[0].cgPoints(), pts({{10, 10}, {20, 25}, {20, 25}}));
+    EXPECT_EQ(completed[0].tool, DrawingTool::pen);
+    EXPECT_EQ(completed[0].lineWidth, 3);
+    EXPECT_EQ(completed[0].swiftUIColor(), Color::named(NamedColor::orange));
+    EXPECT_FALSE(state.currentStroke());
+}
+
+TEST_F(CanvasTest, DragBackThroughThePressPointKeepsThePointsDrawnSoFar) {
+    drag({{50, 50}, {60, 60}, {50, 50}, {70, 50}});
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].cgPoints(), pts({{50, 50}, {60, 60}, {50, 50}, {70, 50}, {70, 50}}));
+}
+
+TEST_F(CanvasTest, ClickWithoutMovementDrawsNothingWithFreehandTools) {
+    for (const DrawingTool tool : {DrawingTool::pen, DrawingTool::highlighter, DrawingTool::eraser}) {
+        useTool(tool);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(30, 30));
+        EXPECT_TRUE(completed.empty()) << rawValue(tool).toStdString();
+        EXPECT_TRUE(erasers.empty()) << rawValue(tool).toStdString();
+        EXPECT_FALSE(state.currentStroke());
+    }
+}
+
+TEST_F(CanvasTest, EraserStrokesAreWideHalfWhiteAndGoOnlyToTheEraserCallback) {
+    for (const auto &[lineWidth, eraserWidth] : {std::pair{3.0, 20.0}, std::pair{8.0, 32.0}}) {
+        erasers.clear();
+        useTool(DrawingTool::eraser, lineWidth);
+        drag({{10, 10}, {40, 40}});
+        ASSERT_EQ(erasers.size(), 1u);
+        EXPECT_EQ(erasers[0].lineWidth, eraserWidth);
+        EXPECT_EQ(erasers[0].swiftUIColor().toQColor(), QColor::fromRgbF(1, 1, 1, 0.5));
+        EXPECT_TRUE(completed.empty());
+    }
+    CanvasInputs noEraser = inputs(DrawingTool::eraser);
+    noEraser.onEraserStroke = nullptr;
+    canvas->setInputs(noEraser);
+    drag({{10, 10}, {40, 40}});
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(state.currentStroke());
+}
+
+TEST_F(CanvasTest, ShapeDragsGiveNormalisedRectangles) {
+    useTool(DrawingTool::arrow);
+    drag({{100, 100}, {70, 130}, {40, 160}});
+    ASSERT_EQ(completed.size(), 1u);
+    const DrawingStroke &s = completed[0];
+    EXPECT_TRUE(s.isShape);
+    EXPECT_EQ(s.shapeType, ShapeType::arrow);
+    EXPECT_EQ(s.cgPoints(), pts({{100, 100}}));
+    EXPECT_EQ(s.cgShapeRect(), QRectF(40, 100, 60, 60));
+    EXPECT_EQ(s.cgShapeStartPoint(), QPointF(100, 100));
+    EXPECT_EQ(s.cgShapeEndPoint(), QPointF(40, 160));
+}
+
+TEST_F(CanvasTest, ShapeClickWithoutMovementIsAShapeOfZeroSize) {
+    useTool(DrawingTool::rectangle);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].cgShapeRect(), QRectF(30, 40, 0, 0));
+    EXPECT_EQ(completed[0].cgShapeStartPoint(), completed[0].cgShapeEndPoint());
+}
+
+TEST_F(CanvasTest, StrokeCancelledFromOutsideDuringADragIsNotHandedOn) {
+    for (const DrawingTool tool : {DrawingTool::pen, DrawingTool::circle}) {
+        useTool(tool);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(canvas, QPoint(20, 20));
+        state.cancelCurrentStroke();
+        QTest::mouseMove(canvas, QPoint(30, 30));
+        EXPECT_FALSE(state.currentStroke());
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(30, 30));
+        EXPECT_TRUE(completed.empty()) << rawValue(tool).toStdString();
+    }
+}
+
+TEST_F(CanvasTest, TextEntryCommitsOnReturnAndEscapeButNotWhenEmpty) {
+    useTool(DrawingTool::text);
+    struct Case {
+        QString typed;
+        Qt::Key key;
+        bool commits;
+    } cases[] = {{"", Qt::Key_Return, false},
+                 {"", Qt::Key_Escape, false},
+                 {"ab", Qt::Key_Escape, true},
+                 {"Hi there", Qt::Key_Return, true},
+                 {"  ", Qt::Key_Return, true}};
+    for (const Case &c : cases) {
+        completed.clear();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(150, 120));
+        ASSERT_TRUE(canvas->isEditingText());
+        QLineEdit *field = canvas->textField();
+        ASSERT_TRUE(field && field->isVisible());
+        EXPECT_EQ(field->width(), 200);
+        EXPECT_EQ(field->geometry().center().x(), 150 - 1); // QRect::center rounds down
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, c.key);
+        EXPECT_FALSE(canvas->isEditingText());
+        EXPECT_FALSE(field->isVisible());
+        ASSERT_EQ(completed.size(), c.commits ? 1u : 0u) << c.typed.toStdString();
+        if (c.commits) {
+            EXPECT_EQ(completed[0].textContent, c.typed);
+            EXPECT_EQ(completed[0].fontSize, 24);
+            EXPECT_EQ(completed[0].tool, DrawingTool::text);
+            EXPECT_EQ(completed[0].cgPoints(), pts({{150, 120}}));
+        }
+    }
+}
+
+TEST_F(CanvasTest, TextTakesTheColourSelectedAtCommit) {
+    useTool(DrawingTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::keyClicks(canvas->textField(), "x");
+    CanvasInputs later = inputs(DrawingTool::text);
+    later.selectedColor = Color::named(NamedColor::mint);
+    canvas->setInputs(later);
+    QTest::keyClick(canvas->textField(), Qt::Key_Return);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].swiftUIColor(), Color::named(NamedColor::mint));
+}
+
+TEST_F(CanvasTest, ResetIdChangeAbandonsTheTextAndTheSameValueDoesNothing) {
+    useTool(DrawingTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::keyClicks(canvas->textField(), "lost");
+    canvas->setInputs(inputs(DrawingTool::text)); // same id: nothing happens
+    EXPECT_TRUE(canvas->isEditingText());
+    CanvasInputs reset = inputs(DrawingTool::text);
+    reset.textEditorResetID = 1;
+    canvas->setInputs(reset);
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_TRUE(completed.empty());
+}
+
+TEST_F(CanvasTest, DragsDrawNothingWhileTheTextFieldIsOpen) {
+    useTool(DrawingTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    useTool(DrawingTool::pen);
+    drag({{200, 200}, {250, 250}});
+    EXPECT_TRUE(completed.empty());
+    EXPECT_FALSE(state.currentStroke());
+    EXPECT_TRUE(canvas->isEditingText());
+}
+
+// What the window shows after incremental repaints must equal a full repaint.
+TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
+    StrokeList committed;
+    committed.push_back(std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.6), 18, DrawingTool::highlighter,
+                      {{20, 150}, {380, 150}})));
+    committed.push_back(std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::named(NamedColor::blue), 6, DrawingTool::pen, {{200, 20}, {210, 280}})));
+    state.setStrokes(committed);
+    useTool(DrawingTool::highlighter, 12);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
+    for (int i = 1; i <= 30; ++i) {
+        QTest::mouseMove(canvas, QPoint(40 + i * 11, 40 + (i * 37) % 200));
+        test::processEventsFor(2);
+    }
+    ASSERT_TRUE(state.currentStroke());
+    test::processEventsFor(20);
+    const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
+
+    const auto freshHost = makeHost();
+    DrawingCanvasView fresh(state, inputs(DrawingTool::pen), freshHost.get());
+    fresh.resize(freshHost->size());
+    freshHost->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(freshHost.get()));
+    test::processEventsFor(20);
+    const QImage full = freshHost->screen()->grabWindow(freshHost->winId()).toImage();
+    ASSERT_EQ(incremental.size(), full.size());
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (incremental.pixel(x, y) != full.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+    EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height()
+                            << " format " << incremental.format() << "/" << full.format();
+    EXPECT_NE(full.pixel(40, 40), full.pixel(5, 5)) << "the stroke in progress shows";
+}
+
+TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
+    struct PaintRecorder : QObject {
+        std::vector<QRect> rects;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint)
+                rects.push_back(static_cast<QPaintEvent *>(e)->rect());
+            return false;
+        }
+    } recorder;
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));
+    for (int x = 20; x <= 300; x += 10)
+        QTest::mouseMove(canvas, QPoint(x, 150));
+    test::processEventsFor(20);
+    canvas->installEventFilter(&recorder);
+    QTest::mouseMove(canvas, QPoint(310, 150));
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder.rects.empty(); }));
+    for (const QRect &r : recorder.rects) {
+        EXPECT_GT(r.left(), 200) << "the start of the stroke is not repainted";
+        EXPECT_LT(r.width() * r.height(), 60 * 60);
+    }
+    canvas->removeEventFilter(&recorder);
+}

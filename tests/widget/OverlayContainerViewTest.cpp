@@ -1,0 +1,213 @@
+#include "overlay/OverlayContainerView.h"
+#include "app/Notifications.h"
+#include "model/AppSettings.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RootViewTest : public ::testing::Test {
+protected:
+    test::TempSettingsFile file;
+    Defaults defaults{file.path()};
+    AppSettings settings{defaults};
+    std::unique_ptr<OverlayContainerView> root;
+
+    void SetUp() override {
+        root = std::make_unique<OverlayContainerView>(settings);
+        root->resize(500, 400);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    DrawingState &state() { return root->drawingState(); }
+
+    void settle() {
+        test::processEventsFor(5);
+        root->rebuild();
+    }
+
+    void drawWith(DrawingTool tool, std::vector<QPoint> path) {
+        settings.selectedTool.set(tool);
+        settle();
+        QWidget *target = root->whiteboardCanvas() ? root->whiteboardCanvas() : root->mainCanvas();
+        QTest::mousePress(target, Qt::LeftButton, {}, path.front());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(target, path[i]);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, path.back());
+    }
+
+    void post(const QString &name) { NotificationCenter::defaultCenter().post(name); }
+};
+
+} // namespace
+
+TEST_F(RootViewTest, LayersFollowAnnotationAndWhiteboardOptions) {
+    struct Case {
+        bool annotating, whiteboard;
+        bool backdrop, whiteboardCanvas, mainTakesMouse;
+    } cases[] = {
+        {false, false, false, false, false},
+        {false, true, false, false, false}, // whiteboard left on while annotation is off
+        {true, false, false, false, true},
+        {true, true, true, true, false},
+    };
+    for (const Case &c : cases) {
+        settings.isAnnotationEnabled.set(c.annotating);
+        settings.isWhiteboardMode.set(c.whiteboard);
+        settle();
+        EXPECT_EQ(root->showsWhiteboardBackdrop(), c.backdrop);
+        EXPECT_EQ(root->whiteboardCanvas() != nullptr, c.whiteboardCanvas);
+        EXPECT_EQ(!root->mainCanvas()->testAttribute(Qt::WA_TransparentForMouseEvents), c.mainTakesMouse);
+    }
+}
+
+TEST_F(RootViewTest, WhiteboardBackdropIsNinetyPercentWhite) {
+    settings.isAnnotationEnabled.set(true);
+    settings.isWhiteboardMode.set(true);
+    settle();
+    const QImage image = root->grab().toImage();
+    const QColor c = image.pixelColor(250, 200);
+    EXPECT_NEAR(c.alphaF(), 0.9, 0.01);
+    EXPECT_EQ(c.red(), 255);
+}
+
+TEST_F(RootViewTest, DrawnStrokesAreAddedWithAnUndoSnapshot) {
+    settings.isAnnotationEnabled.set(true);
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    ASSERT_EQ(state().strokes().size(), 1u);
+    EXPECT_TRUE(state().canUndo());
+    // In whiteboard mode the upper canvas draws into the same store.
+    settings.isWhiteboardMode.set(true);
+    drawWith(DrawingTool::rectangle, {{100, 100}, {150, 150}});
+    EXPECT_EQ(state().strokes().size(), 2u);
+}
+
+TEST_F(RootViewTest, EraserDragErasesWithoutAnUndoSnapshot) {
+    settings.isAnnotationEnabled.set(true);
+    drawWith(DrawingTool::pen, {{10, 100}, {200, 100}, {400, 100}});
+    const std::size_t snapshots = state().undoStack().size();
+    drawWith(DrawingTool::eraser, {{100, 60}, {100, 95}, {100, 105}, {100, 140}});
+    ASSERT_EQ(state().strokes().size(), 1u);
+    EXPECT_LT(state().strokes()[0]->points.size(), 4u);
+    EXPECT_EQ(state().undoStack().size(), snapshots);
+}
+
+TEST_F(RootViewTest, ClearUndoAndRedoNotificationsReachTheStore) {
+    settings.isAnnotationEnabled.set(true);
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    post(Notifications::clearAnnotations);
+    EXPECT_TRUE(state().strokes().empty());
+    EXPECT_EQ(root->textEditorResetID(), 1);
+    post(Notifications::undoAnnotation);
+    EXPECT_EQ(state().strokes().size(), 1u);
+    post(Notifications::redoAnnotation);
+    EXPECT_TRUE(state().strokes().empty());
+    // Clearing an empty drawing still records a snapshot and abandons any text entry.
+    const std::size_t snapshots = state().undoStack().size();
+    post(Notifications::clearAnnotations);
+    EXPECT_EQ(state().undoStack().size(), snapshots + 1);
+    EXPECT_EQ(root->textEditorResetID(), 2);
+}
+
+TEST_F(RootViewTest, ClearAbandonsATextEntryInProgress) {
+    settings.isAnnotationEnabled.set(true);
+    drawWith(DrawingTool::text, {{100, 100}});
+    ASSERT_TRUE(root->mainCanvas()->isEditingText());
+    QTest::keyClicks(root->mainCanvas()->textField(), "gone");
+    post(Notifications::clearAnnotations);
+    settle();
+    EXPECT_FALSE(root->mainCanvas()->isEditingText());
+    EXPECT_TRUE(state().strokes().empty());
+}
+
+TEST_F(RootViewTest, ToolColourAndWidthNotificationsCancelTheStrokeInProgress) {
+    settings.isAnnotationEnabled.set(true);
+    settings.selectedTool.set(DrawingTool::pen);
+    settle();
+    for (const QString &name :
+         {Notifications::toolChanged, Notifications::colorChanged, Notifications::lineWidthChanged}) {
+        QTest::mousePress(root->mainCanvas(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(root->mainCanvas(), QPoint(30, 30));
+        ASSERT_TRUE(state().currentStroke());
+        post(name);
+        EXPECT_FALSE(state().currentStroke()) << name.toStdString();
+        QTest::mouseRelease(root->mainCanvas(), Qt::LeftButton, {}, QPoint(30, 30));
+    }
+    EXPECT_TRUE(state().strokes().empty());
+}
+
+TEST_F(RootViewTest, ToolbarLayerIsShownWithAnnotationAndGetsFreshInputs) {
+    QPointer<QWidget> toolbar;
+    ToolbarInputs last;
+    int updates = 0;
+    root->setToolbarLayer({[&](QWidget *parent) { return toolbar = new QWidget(parent); },
+                           [&](QWidget *, const ToolbarInputs &inputs) {
+                               last = inputs;
+                               ++updates;
+                           }});
+    EXPECT_FALSE(toolbar) << "annotation is off";
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(last.settings, &settings);
+    EXPECT_FALSE(last.canUndo);
+
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    settle();
+    EXPECT_TRUE(last.canUndo);
+    last.onUndo();
+    settle();
+    EXPECT_TRUE(state().strokes().empty());
+    EXPECT_TRUE(last.canRedo);
+    last.onRedo();
+    EXPECT_EQ(state().strokes().size(), 1u);
+    last.onClear();
+    EXPECT_TRUE(state().strokes().empty());
+    EXPECT_EQ(root->textEditorResetID(), 1);
+
+    settings.showFloatingToolbar.set(false);
+    settle();
+    EXPECT_FALSE(toolbar);
+    EXPECT_GT(updates, 2);
+}
+
+TEST_F(RootViewTest, StrokesAreRemovedAutomaticallyAfterTheChosenDelay) {
+    root->setAutoEraseTimeScale(0.02); // 2 s -> 40 ms, fade 10 ms
+    settings.isAnnotationEnabled.set(true);
+    settings.autoEraseTimer.set(AutoEraseTimer::twoSeconds);
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    drawWith(DrawingTool::arrow, {{100, 100}, {150, 150}});
+    settings.autoEraseTimer.set(AutoEraseTimer::off); // removals already scheduled stay
+    ASSERT_EQ(state().strokes().size(), 2u);
+    ASSERT_TRUE(test::waitUntil([&] { return state().strokes().empty(); }));
+    // Each removal is its own undoable change: one undo brings back the later stroke only.
+    state().undo();
+    ASSERT_EQ(state().strokes().size(), 1u);
+    EXPECT_EQ(state().strokes()[0]->tool, DrawingTool::arrow);
+}
+
+TEST_F(RootViewTest, RemovalOfAnUndoneStrokeKeepsTheRedoHistory) {
+    root->setAutoEraseTimeScale(0.02);
+    settings.isAnnotationEnabled.set(true);
+    settings.autoEraseTimer.set(AutoEraseTimer::twoSeconds);
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    settings.autoEraseTimer.set(AutoEraseTimer::off);
+    state().undo();
+    ASSERT_TRUE(state().canRedo());
+    test::processEventsFor(150); // the removal has come and gone
+    EXPECT_TRUE(state().canRedo());
+    state().redo();
+    EXPECT_EQ(state().strokes().size(), 1u);
+}
+
+TEST_F(RootViewTest, NoAutomaticRemovalWhenOff) {
+    root->setAutoEraseTimeScale(0.02);
+    settings.isAnnotationEnabled.set(true);
+    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    test::processEventsFor(300);
+    EXPECT_EQ(state().strokes().size(), 1u);
+}

@@ -1,0 +1,47 @@
+#include "overlay/OverlayWindow.h"
+#include "app/Notifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Screens.h"
+#include "platform/WindowChrome.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(OverlayWindow, AnnotationModeSwitchesClickThroughAndKeepsTheDrawing) {
+    OverlayWindow window(QRectF(0, 0, 640, 480));
+    window.show();
+    EXPECT_FALSE(window.isAnnotationMode()) << "starts click-through";
+    window.setAnnotationMode(true);
+    window.setAnnotationMode(true);
+    EXPECT_TRUE(window.isAnnotationMode());
+    window.hostingView()->drawingState().addStroke(
+        DrawingStroke(Color::named(NamedColor::red), 3, DrawingTool::pen, {{1, 1}, {5, 5}}));
+    window.setAnnotationMode(false);
+    EXPECT_FALSE(window.isAnnotationMode());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.hostingView()->drawingState().strokes().size(), 1u);
+}
+
+TEST(OverlayWindow, ClearPostsOneNotificationAndTheRootClearsOnce) {
+    OverlayWindow window(QRectF(0, 0, 640, 480));
+    int posted = 0;
+    auto token =
+        NotificationCenter::defaultCenter().addObserver(Notifications::clearAnnotations, [&] { ++posted; });
+    DrawingState &state = window.hostingView()->drawingState();
+    window.clearAnnotations();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(state.undoStack().size(), 1u);
+}
+
+TEST(OverlayWindow, FollowsTheMainScreenAndTheRootViewFollowsTheWindow) {
+    Screens::setTestScreens({QRectF(0, 0, 800, 600)});
+    OverlayWindow window(QRectF(0, 0, 800, 600));
+    window.show();
+    Screens::setTestScreens({QRectF(0, 0, 1024, 768)});
+    window.screenConfigurationChanged();
+    test::processEventsFor(10);
+    EXPECT_EQ(WindowChrome::frame(&window).size(), QSizeF(1024, 768));
+    EXPECT_EQ(window.hostingView()->size(), QSize(1024, 768));
+    EXPECT_EQ(window.hostingView()->mainCanvas()->size(), QSize(1024, 768));
+    Screens::setTestScreens({});
+}
