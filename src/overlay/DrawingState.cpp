@@ -54,22 +54,23 @@ void DrawingState::clearAll() {
     trimUndoStack();
 }
 
-void DrawingState::undo() {
-    if (undoStack().empty())
+// Saves the current list on `destination`, then returns to the newest snapshot of `source`.
+void DrawingState::stepBack(Published<std::vector<Snapshot>> &source,
+                            Published<std::vector<Snapshot>> &destination) {
+    if (source.get().empty())
         return;
-    const Snapshot restored = undoStack().back();
-    write(m_redoStack, pushed(redoStack(), std::make_shared<const StrokeList>(strokes())));
-    write(m_undoStack, std::vector<Snapshot>(undoStack().begin(), undoStack().end() - 1));
+    const Snapshot restored = source.get().back();
+    write(destination, pushed(destination.get(), std::make_shared<const StrokeList>(strokes())));
+    write(source, std::vector<Snapshot>(source.get().begin(), source.get().end() - 1));
     write(m_strokes, StrokeList(*restored));
 }
 
+void DrawingState::undo() {
+    stepBack(m_undoStack, m_redoStack);
+}
+
 void DrawingState::redo() {
-    if (redoStack().empty())
-        return;
-    const Snapshot restored = redoStack().back();
-    write(m_undoStack, pushed(undoStack(), std::make_shared<const StrokeList>(strokes())));
-    write(m_redoStack, std::vector<Snapshot>(redoStack().begin(), redoStack().end() - 1));
-    write(m_strokes, StrokeList(*restored));
+    stepBack(m_redoStack, m_undoStack);
 }
 
 void DrawingState::cancelCurrentStroke() {

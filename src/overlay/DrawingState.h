@@ -66,6 +66,7 @@ private:
     void saveStateForUndo();
     void trimUndoStack();
     void emptyRedoStack() { write(m_redoStack, {}); }
+    void stepBack(Published<std::vector<Snapshot>> &source, Published<std::vector<Snapshot>> &destination);
 
     Published<StrokeList> m_strokes;
     Published<std::optional<DrawingStroke>> m_currentStroke;
