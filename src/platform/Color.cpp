@@ -53,6 +53,56 @@ Color Color::named(NamedColor name) {
     return {};
 }
 
+Color::HSBA Color::hsba() const {
+    const double maximum = std::max({red, green, blue});
+    const double minimum = std::min({red, green, blue});
+    const double delta = maximum - minimum;
+    HSBA result{0, 0, maximum, alpha};
+    if (maximum > 0)
+        result.saturation = delta / maximum;
+    if (delta > 0) {
+        double sixths;
+        if (maximum == red)
+            sixths = (green - blue) / delta;
+        else if (maximum == green)
+            sixths = 2 + (blue - red) / delta;
+        else
+            sixths = 4 + (red - green) / delta;
+        result.hue = sixths / 6;
+        if (result.hue < 0)
+            result.hue += 1;
+    }
+    return result;
+}
+
+Color Color::fromHSB(double hue, double saturation, double brightness, double opacity) {
+    double sixths = std::fmod(hue * 6, 6.0);
+    if (!std::isfinite(sixths))
+        sixths = 0;
+    else if (sixths < 0)
+        sixths += 6;
+    const int sector = std::clamp(static_cast<int>(sixths), 0, 5);
+    const double f = sixths - sector;
+    const double v = brightness;
+    const double p = v * (1 - saturation);
+    const double q = v * (1 - saturation * f);
+    const double t = v * (1 - saturation * (1 - f));
+    switch (sector) {
+    case 0:
+        return {v, t, p, opacity};
+    case 1:
+        return {q, v, p, opacity};
+    case 2:
+        return {p, v, t, opacity};
+    case 3:
+        return {p, q, v, opacity};
+    case 4:
+        return {t, p, v, opacity};
+    default:
+        return {v, p, q, opacity};
+    }
+}
+
 QColor Color::toQColor() const {
     return QColor::fromRgbF(clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha));
 }

@@ -38,6 +38,20 @@ struct Color {
 
     Color withAlpha(double opacity) const { return {red, green, blue, opacity}; }
 
+    // Hue, saturation and brightness (HSV) with opacity, each 0...1 for
+    // in-range colours; computed in double precision from the components as
+    // they are, with no colour-space conversion. A grey has hue 0.
+    struct HSBA {
+        double hue = 0;
+        double saturation = 0;
+        double brightness = 0;
+        double alpha = 1;
+        bool operator==(const HSBA &) const = default;
+    };
+    HSBA hsba() const;
+    // The colour of `hue` (0 and 1 both red), `saturation` and `brightness`.
+    static Color fromHSB(double hue, double saturation, double brightness, double opacity = 1);
+
     // For painting: components clamped to 0...1.
     QColor toQColor() const;
     static Color fromQColor(const QColor &color);
