@@ -17,7 +17,7 @@ TEST(ColorComponents, HueSaturationBrightnessOfComponents) {
         {{1, 0, 0, 1}, {0, 1, 1, 1}},
         {{0, 1, 0, 1}, {1.0 / 3, 1, 1, 1}},
         {{0, 0, 1, 0.5}, {2.0 / 3, 1, 1, 0.5}},
-        {{1, 0, 1, 1}, {5.0 / 6, 1, 1, 1}}, // magenta: red is largest, hue wraps below 0 to 5/6
+        {{1, 0, 1, 1}, {5.0 / 6, 1, 1, 1}},   // magenta: red is largest, hue wraps below 0 to 5/6
         {{0.5, 0.5, 0.5, 1}, {0, 0, 0.5, 1}}, // a grey has hue 0 and no saturation
         {{0, 0, 0, 0}, {0, 0, 0, 0}},
         {{0.5, 0.25, 0.25, 1}, {0, 0.5, 0.5, 1}},
@@ -33,17 +33,14 @@ TEST(ColorComponents, HueSaturationBrightnessOfComponents) {
 
 TEST(ColorComponents, BuildsColoursFromHueSaturationBrightness) {
     const HsbCase cases[] = {
-        {{1, 0, 0, 1}, {0, 1, 1, 1}},
-        {{1, 0, 0, 1}, {1, 1, 1, 1}},   // hue 1 is red again
-        {{1, 0, 0, 1}, {-1, 1, 1, 1}},  // and so is hue -1
-        {{0, 1, 1, 0.25}, {0.5, 1, 1, 0.25}},
-        {{1, 1, 0, 1}, {1.0 / 6, 1, 1, 1}},
-        {{0.3, 0.3, 0.3, 1}, {0.7, 0, 0.3, 1}},
-        {{0, 0, 0, 1}, {0.4, 1, 0, 1}},
+        {{1, 0, 0, 1}, {0, 1, 1, 1}},           {{1, 0, 0, 1}, {1, 1, 1, 1}}, // hue 1 is red again
+        {{1, 0, 0, 1}, {-1, 1, 1, 1}},                                        // and so is hue -1
+        {{0, 1, 1, 0.25}, {0.5, 1, 1, 0.25}},   {{1, 1, 0, 1}, {1.0 / 6, 1, 1, 1}},
+        {{0.3, 0.3, 0.3, 1}, {0.7, 0, 0.3, 1}}, {{0, 0, 0, 1}, {0.4, 1, 0, 1}},
     };
     for (const auto &c : cases) {
-        const Color built = Color::fromHSB(c.expected.hue, c.expected.saturation, c.expected.brightness,
-                                           c.expected.alpha);
+        const Color built =
+            Color::fromHSB(c.expected.hue, c.expected.saturation, c.expected.brightness, c.expected.alpha);
         EXPECT_NEAR(built.red, c.color.red, 1e-12);
         EXPECT_NEAR(built.green, c.color.green, 1e-12);
         EXPECT_NEAR(built.blue, c.color.blue, 1e-12);
@@ -68,12 +65,9 @@ TEST(ColorComponents, EveryPaletteColourSurvivesTheRoundTrip) {
 
 TEST(ColorPickerText, HexTruncatesEachComponentAndIgnoresOpacity) {
     const std::pair<Color, const char *> cases[] = {
-        {{1, 0, 0, 1}, "#FF0000"},
-        {{0.5, 0.5, 0.5, 1}, "#7F7F7F"}, // 127.5 truncates to 127
-        {{1, 0, 0, 0.5}, "#FF0000"},
-        {{0.7, 0.8, 0.9, 1}, "#B2CCE5"}, // 178.5, 204, 229.5
-        {{0, 0, 0, 0}, "#000000"},
-        {{1, 1, 1, 1}, "#FFFFFF"},
+        {{1, 0, 0, 1}, "#FF0000"},   {{0.5, 0.5, 0.5, 1}, "#7F7F7F"}, // 127.5 truncates to 127
+        {{1, 0, 0, 0.5}, "#FF0000"}, {{0.7, 0.8, 0.9, 1}, "#B2CCE5"}, // 178.5, 204, 229.5
+        {{0, 0, 0, 0}, "#000000"},   {{1, 1, 1, 1}, "#FFFFFF"},
     };
     for (const auto &[color, hex] : cases)
         EXPECT_EQ(ColorPickerView::colorHex(color).toStdString(), hex);
@@ -103,12 +97,12 @@ TEST(HueSaturationMapping, AngleGivesHueAndDistanceGivesSaturation) {
     };
     const double r = 75;
     const Case cases[] = {
-        {{75, 75}, 0.25, 0},        // the centre: atan2 of a zero offset is 0
-        {{75, 37.5}, 0, 0.5},       // straight up at half the radius
-        {{112.5, 75}, 0.25, 0.5},   // right
-        {{75, 150}, 0.5, 1},        // straight down on the rim
-        {{0, 75}, 0.75, 1},         // left
-        {{75, -300}, 0, 1},         // far beyond the rim: saturation stays 1
+        {{75, 75}, 0.25, 0},      // the centre: atan2 of a zero offset is 0
+        {{75, 37.5}, 0, 0.5},     // straight up at half the radius
+        {{112.5, 75}, 0.25, 0.5}, // right
+        {{75, 150}, 0.5, 1},      // straight down on the rim
+        {{0, 75}, 0.75, 1},       // left
+        {{75, -300}, 0, 1},       // far beyond the rim: saturation stays 1
         {{300, 75}, 0.25, 1},
     };
     for (const auto &c : cases) {
@@ -128,9 +122,9 @@ TEST(HueSaturationMapping, IndicatorSitsAtHueAngleAndSaturationDistance) {
     };
     const double r = 75;
     const Case cases[] = {
-        {0, 0.5, {75, 37.5}}, {0.25, 1, {150, 75}}, {0.5, 1, {75, 150}},
-        {0.75, 0.2, {60, 75}}, {0.9, 0, {75, 75}},   {1.25, 1, {150, 75}}, // hue is not wrapped: 1.25 acts as 0.25
-        {0, 1.5, {75, -37.5}},                                           // saturation is not clamped
+        {0, 0.5, {75, 37.5}},  {0.25, 1, {150, 75}}, {0.5, 1, {75, 150}}, {0.75, 0.2, {60, 75}},
+        {0.9, 0, {75, 75}},    {1.25, 1, {150, 75}}, // hue is not wrapped: 1.25 acts as 0.25
+        {0, 1.5, {75, -37.5}},                       // saturation is not clamped
     };
     for (const auto &c : cases) {
         const QPointF at = HueSaturationPicker::indicatorCentre(c.hue, c.saturation, r);

@@ -1,8 +1,8 @@
 // The colour picker on a settings store of its own: what opening it writes,
 // how its controls rebuild the drawing colour, and quick-colour editing.
+#include "toolbar/ColorPickerView.h"
 #include "model/AppSettings.h"
 #include "support/TestSupport.h"
-#include "toolbar/ColorPickerView.h"
 #include "toolbar/ColorSwatchView.h"
 #include "toolbar/HueSaturationPicker.h"
 #include "toolbar/SwatchGrid.h"
@@ -25,7 +25,8 @@ struct Picker : testing::Test {
     Defaults database{file.path()};
     AppSettings settings{database};
     std::vector<Color> colorWrites;
-    Cancellable watch = settings.selectedColor.subscribeToChanges([this](const Color &c) { colorWrites.push_back(c); });
+    Cancellable watch =
+        settings.selectedColor.subscribeToChanges([this](const Color &c) { colorWrites.push_back(c); });
     std::unique_ptr<ColorPickerView> picker;
 
     void open() {
@@ -52,7 +53,8 @@ struct Picker : testing::Test {
     void clickQuickMenuEntry(int index, const char *entry) {
         ColorSwatchView *cell = quickSwatch(index);
         // The context-menu request the window system sends after a right click.
-        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10), cell->mapToGlobal(QPoint(10, 10)));
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                  cell->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(cell, &request);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -80,7 +82,8 @@ TEST_F(Picker, OpeningOnOpaquePureRedWritesNothing) {
 }
 
 TEST_F(Picker, OpeningOnAnyOtherColourStoresItRebuiltFromItsComponents) {
-    const Color colours[] = {Color::named(NamedColor::cyan), {0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}};
+    const Color colours[] = {
+        Color::named(NamedColor::cyan), {0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}};
     for (const Color &colour : colours) {
         settings.selectedColor.set(colour);
         colorWrites.clear();

@@ -14,10 +14,16 @@
 
 namespace {
 
-QColor accent(const QWidget &w) { return w.palette().color(QPalette::Highlight); }
-QColor primary(const QWidget &w) { return w.palette().color(QPalette::WindowText); }
+QColor accent(const QWidget &w) {
+    return w.palette().color(QPalette::Highlight);
+}
+QColor primary(const QWidget &w) {
+    return w.palette().color(QPalette::WindowText);
+}
 
-bool sameRgb(const QColor &a, const QColor &b) { return a.rgb() == b.rgb(); }
+bool sameRgb(const QColor &a, const QColor &b) {
+    return a.rgb() == b.rgb();
+}
 
 // What the widget itself paints, over a clear background (grab() would fill in the window colour).
 QImage renderClear(QWidget &widget) {
@@ -42,8 +48,9 @@ TEST(ToolbarButtonLook, FirstMatchingRuleDecidesForegroundAndBackground) {
         {false, true, true, false, dimmedFg, none},       // a disabled button has no hover background
         {true, true, false, false, accentFg, selectedBg}, // selected wins over hovered
         {false, false, true, true, dimmedFg, none},       // disabled wins over destructive
-        {true, false, true, false, dimmedFg, selectedBg}, // disabled and selected: dimmed on the selected plate
-        {true, false, false, true, redFg, selectedBg},    // destructive and selected: red on the accent plate
+        {true, false, true, false, dimmedFg,
+         selectedBg},                                  // disabled and selected: dimmed on the selected plate
+        {true, false, false, true, redFg, selectedBg}, // destructive and selected: red on the accent plate
         {false, false, false, true, redFg, none},
     };
     for (const auto &c : cases) {
@@ -56,16 +63,24 @@ TEST(ToolbarButtonLook, FirstMatchingRuleDecidesForegroundAndBackground) {
         const QColor bg = button.backgroundColor();
         SCOPED_TRACE(testing::Message() << c.selected << c.hovered << c.disabled << c.destructive);
         switch (c.fg) {
-        case primaryFg: EXPECT_EQ(fg, primary(button)); break;
-        case accentFg: EXPECT_EQ(fg, accent(button)); break;
-        case redFg: EXPECT_EQ(fg, Color::named(NamedColor::red).toQColor()); break;
+        case primaryFg:
+            EXPECT_EQ(fg, primary(button));
+            break;
+        case accentFg:
+            EXPECT_EQ(fg, accent(button));
+            break;
+        case redFg:
+            EXPECT_EQ(fg, Color::named(NamedColor::red).toQColor());
+            break;
         case dimmedFg:
             EXPECT_TRUE(sameRgb(fg, primary(button)));
             EXPECT_NEAR(fg.alphaF(), primary(button).alphaF() * 0.25, 0.01);
             break;
         }
         switch (c.bg) {
-        case none: EXPECT_EQ(bg.alpha(), 0); break;
+        case none:
+            EXPECT_EQ(bg.alpha(), 0);
+            break;
         case selectedBg:
             EXPECT_TRUE(sameRgb(bg, accent(button)));
             EXPECT_NEAR(bg.alphaF(), 0.15, 0.01);
@@ -174,7 +189,8 @@ TEST(PressEvents, ReportPressMovesAndReleaseOnAViewWithoutControls) {
     plain.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
     int presses = 0, releases = 0;
-    pressEvents(&plain, [&] { ++presses; }, [&] { ++releases; });
+    pressEvents(
+        &plain, [&] { ++presses; }, [&] { ++releases; });
 
     QTest::mousePress(&plain, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(presses, 1);
@@ -194,7 +210,8 @@ TEST(PressEvents, LeaveTheViewsOwnClickHandlingAlone) {
     push.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&push));
     int presses = 0, releases = 0;
-    pressEvents(&push, [&] { ++presses; }, [&] { ++releases; });
+    pressEvents(
+        &push, [&] { ++presses; }, [&] { ++releases; });
     QSignalSpy clicked(&push, &QPushButton::clicked);
     QTest::mouseClick(&push, Qt::LeftButton, {}, QPoint(50, 20));
     EXPECT_EQ(clicked.count(), 1);
@@ -216,7 +233,9 @@ TEST(ColorSwatch, RingSitsOnePointClearOfTheFill) {
         EXPECT_EQ(swatch.ringFrame().size(), QSizeF(c.size + 4, c.size + 4));
         const QImage image = renderClear(swatch);
         const QPointF centre = swatch.fillFrame().center();
-        const auto at = [&](double dx) { return image.pixelColor(QPointF(centre.x() + dx, centre.y() - 0.5).toPoint()); };
+        const auto at = [&](double dx) {
+            return image.pixelColor(QPointF(centre.x() + dx, centre.y() - 0.5).toPoint());
+        };
         const QColor inside = at(0);
         EXPECT_EQ(inside.blue(), 255);
         EXPECT_EQ(inside.red(), 0);
@@ -252,9 +271,9 @@ TEST_F(Wheel, PressesMapToHueAndSaturation) {
         double hue, saturation;
     };
     const Case cases[] = {
-        {{150, 75}, 0.25, 0},    // the centre
-        {{150, 37}, 0, 38.0 / 75}, // straight up, about half the radius
-        {{76, 75}, 0.75, 74.0 / 75},  // left
+        {{150, 75}, 0.25, 0},        // the centre
+        {{150, 37}, 0, 38.0 / 75},   // straight up, about half the radius
+        {{76, 75}, 0.75, 74.0 / 75}, // left
         {{150, 150}, 0.5, 1},
     };
     for (const auto &c : cases) {
@@ -300,9 +319,9 @@ TEST_F(Wheel, DrawsHuesClockwiseFromTheTopAtTheGivenBrightness) {
     wheel.setHueSaturation(0, 0); // indicator at the centre, out of the way
     QImage image = renderClear(wheel);
     const auto hueAt = [&](QPoint p) { return image.pixelColor(p).hueF(); };
-    EXPECT_NEAR(hueAt({220, 75}), 0.25, 0.03);  // 3 o'clock: hue 0.25 (yellow-green)
-    EXPECT_NEAR(hueAt({150, 145}), 0.5, 0.03);  // bottom: cyan
-    EXPECT_NEAR(hueAt({80, 75}), 0.75, 0.03);   // 9 o'clock: violet
+    EXPECT_NEAR(hueAt({220, 75}), 0.25, 0.03); // 3 o'clock: hue 0.25 (yellow-green)
+    EXPECT_NEAR(hueAt({150, 145}), 0.5, 0.03); // bottom: cyan
+    EXPECT_NEAR(hueAt({80, 75}), 0.75, 0.03);  // 9 o'clock: violet
     wheel.setBrightness(0);
     image = renderClear(wheel);
     for (QPoint p : {QPoint(220, 75), QPoint(150, 145), QPoint(80, 75), QPoint(150, 10)}) {

@@ -1,0 +1,396 @@
+// The floating bar on its own, in a window on the offscreen platform, with a
+// settings store of its own and counting callbacks in place of the overlay.
+#include "toolbar/FloatingToolbarView.h"
+#include "model/AppSettings.h"
+#include "support/TestSupport.h"
+#include "toolbar/ColorPickerView.h"
+#include "toolbar/ColorSwatchView.h"
+#include "toolbar/SwatchGrid.h"
+#include "toolbar/ToolbarButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+#include <QWidgetAction>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using Item = FloatingToolbarView::ToolbarItem;
+
+struct Toolbar : testing::Test {
+    test::TempSettingsFile file;
+    Defaults database{file.path()};
+    AppSettings settings{database};
+    int clears = 0, undos = 0, redos = 0;
+    QWidget window;
+    FloatingToolbarView *bar = nullptr;
+
+    void SetUp() override {
+        window.resize(900, 600);
+        bar = new FloatingToolbarView(
+            settings, [this] { ++clears; }, [this] { ++undos; }, [this] { ++redos; }, &window);
+        bar->move(100, 100);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    QMenu *openMenu(ToolbarButton *label, QMenu *menu) {
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(25, 22));
+        EXPECT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+        return menu;
+    }
+    void clickAction(QMenu *menu, const QString &name) {
+        QAction *action = menu->findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+    std::vector<ColorSwatchView *> swatches(const QString &section) {
+        auto *grid = bar->colorMenu()->findChild<SwatchGrid *>(section);
+        std::vector<ColorSwatchView *> result;
+        if (grid)
+            for (QWidget *cell : grid->cells())
+                result.push_back(static_cast<ColorSwatchView *>(cell));
+        return result;
+    }
+    static int ringed(const std::vector<ColorSwatchView *> &cells) {
+        return int(std::count_if(cells.begin(), cells.end(), [](auto *s) { return s->isSelected(); }));
+    }
+    void enter(QWidget *w) {
+        QEvent e(QEvent::Enter);
+        QApplication::sendEvent(w, &e);
+    }
+    void leave(QWidget *w) {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+TEST_F(Toolbar, LaysOutSevenItemsInOrderOnAPaddedPlate) {
+    const std::vector<ToolbarButton *> order{bar->toolButton(),       bar->colorButton(), bar->widthButton(),
+                                             bar->whiteboardButton(), bar->undoButton(),  bar->redoButton(),
+                                             bar->clearButton()};
+    const QStringList labels{"Pen", "Color", "4pt", "Whiteboard", "Undo", "Redo", "Clear"};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i]->label(), labels[int(i)]);
+        EXPECT_EQ(order[i]->size(), QSize(50, 44));
+        EXPECT_EQ(order[i]->y(), 8);
+        if (i > 0)
+            EXPECT_GT(order[i]->x(), order[i - 1]->x());
+    }
+    EXPECT_EQ(bar->toolButton()->x(), 12);
+    EXPECT_EQ(bar->height(), 44 + 16);
+    EXPECT_EQ(bar->width() - bar->clearButton()->geometry().right() - 1, 12);
+    // Undo and redo touch; every other pair is 8 + divider + 8 apart.
+    EXPECT_EQ(bar->redoButton()->x(), bar->undoButton()->x() + 50);
+    const int gap = bar->colorButton()->x() - (bar->toolButton()->x() + 50);
+    EXPECT_GT(gap, 16);
+    EXPECT_EQ(bar->widthButton()->x() - (bar->colorButton()->x() + 50), gap);
+    EXPECT_EQ(bar->clearButton()->x() - (bar->redoButton()->x() + 50), gap);
+    EXPECT_EQ(bar->whiteboardButton()->iconName(), "square");
+    EXPECT_EQ(bar->undoButton()->iconName(), "arrow.uturn.backward");
+    EXPECT_EQ(bar->redoButton()->iconName(), "arrow.uturn.forward");
+    EXPECT_EQ(bar->clearButton()->iconName(), "trash");
+    EXPECT_EQ(bar->colorButton()->iconName(), "paintpalette.fill");
+    EXPECT_EQ(bar->widthButton()->iconName(), "lineweight");
+}
+
+TEST_F(Toolbar, PlateIsTranslucentWithRoundedCorners) {
+    // The plate over a black and over a white window: painted, yet the window shows through.
+    const auto pixelOver = [&](const QColor &backdrop, QPoint inBar) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Dark, backdrop);
+        window.setPalette(palette);
+        window.setBackgroundRole(QPalette::Dark);
+        window.setAutoFillBackground(true);
+        return window.grab().toImage().pixelColor(bar->mapTo(&window, inBar));
+    };
+    const QPoint padding(6, bar->height() / 2);
+    const QColor overBlack = pixelOver(Qt::black, padding);
+    const QColor overWhite = pixelOver(Qt::white, padding);
+    EXPECT_GT(overBlack.lightness(), 10);
+    EXPECT_LT(overWhite.lightness(), 250);
+    EXPECT_GT(overWhite.lightness() - overBlack.lightness(), 40);
+    EXPECT_EQ(pixelOver(Qt::black, QPoint(0, 0)), QColor(Qt::black)); // corner radius 14
+}
+
+TEST_F(Toolbar, ToolMenuChecksOnlyTheCurrentToolAndWritesTheChoice) {
+    QMenu *menu = openMenu(bar->toolButton(), bar->toolMenu());
+    ASSERT_EQ(menu->actions().size(), 8);
+    QStringList names;
+    for (QAction *a : menu->actions())
+        names << a->text();
+    EXPECT_EQ(names,
+              (QStringList{"Pen", "Highlighter", "Eraser", "Text", "Rectangle", "Circle", "Line", "Arrow"}));
+    const auto checked = [&] {
+        QStringList result;
+        for (QAction *a : bar->toolMenu()->actions())
+            if (a->isChecked())
+                result << a->text();
+        return result;
+    };
+    EXPECT_EQ(checked(), QStringList{"Pen"});
+
+    clickAction(menu, "circle");
+    EXPECT_EQ(settings.selectedTool.get(), DrawingTool::circle);
+    EXPECT_EQ(Defaults(file.path()).string("selectedTool"), "circle");
+    EXPECT_EQ(bar->toolButton()->label(), "Circle");
+    EXPECT_EQ(bar->toolButton()->iconName(), "circle");
+    EXPECT_FALSE(bar->toolButton()->isSelected());
+
+    // Choosing the current tool again still writes it.
+    int writes = 0;
+    Cancellable watch = settings.selectedTool.subscribeToChanges([&](const DrawingTool &) { ++writes; });
+    menu = openMenu(bar->toolButton(), bar->toolMenu());
+    EXPECT_EQ(checked(), QStringList{"Circle"});
+    clickAction(menu, "circle");
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(Toolbar, ToolChosenElsewhereShowsInTheLabel) {
+    settings.selectedTool.set(DrawingTool::highlighter);
+    EXPECT_EQ(bar->toolButton()->label(), "Highlighter");
+    EXPECT_EQ(bar->toolButton()->iconName(), "highlighter");
+}
+
+TEST_F(Toolbar, HoverFollowsTheCursorAcrossItems) {
+    QTest::mouseMove(&window, bar->mapTo(&window, bar->colorButton()->geometry().center()));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->hoverItem().has_value(); }));
+    EXPECT_EQ(*bar->hoverItem(), Item(QStringLiteral("color")));
+    EXPECT_TRUE(bar->colorButton()->isHovered());
+    EXPECT_FALSE(bar->widthButton()->isHovered());
+
+    QTest::mouseMove(&window, bar->mapTo(&window, bar->widthButton()->geometry().center()));
+    ASSERT_TRUE(test::waitUntil([&] { return bar->widthButton()->isHovered(); }));
+    EXPECT_FALSE(bar->colorButton()->isHovered());
+
+    QTest::mouseMove(&window, QPoint(850, 550));
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->hoverItem().has_value(); }));
+    EXPECT_FALSE(bar->widthButton()->isHovered());
+}
+
+TEST_F(Toolbar, LeavingAnItemClearsWhateverIsRecorded) {
+    // Entry into the next item reported before the exit from the previous one.
+    enter(bar->colorButton());
+    enter(bar->widthButton());
+    leave(bar->colorButton());
+    EXPECT_FALSE(bar->hoverItem().has_value());
+    for (auto *b : {bar->colorButton(), bar->widthButton()})
+        EXPECT_FALSE(b->isHovered());
+}
+
+TEST_F(Toolbar, ToolLabelLosesItsHoverWhenTheToolChangesUnderTheCursor) {
+    enter(bar->toolButton());
+    EXPECT_EQ(*bar->hoverItem(), Item(DrawingTool::pen));
+    EXPECT_TRUE(bar->toolButton()->isHovered());
+    settings.selectedTool.set(DrawingTool::arrow);
+    EXPECT_FALSE(bar->toolButton()->isHovered());
+    EXPECT_EQ(*bar->hoverItem(), Item(DrawingTool::pen));
+    leave(bar->toolButton());
+    enter(bar->toolButton());
+    EXPECT_TRUE(bar->toolButton()->isHovered());
+}
+
+TEST_F(Toolbar, ToolbarItemsCompareByCaseAndPayload) {
+    EXPECT_EQ(Item(DrawingTool::pen), Item(DrawingTool::pen));
+    EXPECT_NE(Item(DrawingTool::pen), Item(DrawingTool::eraser));
+    EXPECT_EQ(Item(QStringLiteral("undo")), Item(QStringLiteral("undo")));
+    EXPECT_NE(Item(QStringLiteral("undo")), Item(QStringLiteral("Undo")));
+    EXPECT_NE(Item(QStringLiteral("pen")), Item(DrawingTool::pen));
+}
+
+TEST_F(Toolbar, ColourMenuRingsTheCurrentColourInEverySectionThatHoldsIt) {
+    struct Case {
+        Color current;
+        int quickRinged, moreRinged;
+    };
+    const Case cases[] = {
+        {Color::named(NamedColor::red), 1, 1},
+        {Color::named(NamedColor::orange), 0, 1},
+        {Color{0.1, 0.2, 0.3, 1}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        settings.selectedColor.set(c.current);
+        openMenu(bar->colorButton(), bar->colorMenu());
+        EXPECT_EQ(swatches("quickColors").size(), 5u);
+        EXPECT_EQ(swatches("moreColors").size(), 14u);
+        EXPECT_EQ(ringed(swatches("quickColors")), c.quickRinged);
+        EXPECT_EQ(ringed(swatches("moreColors")), c.moreRinged);
+        bar->colorMenu()->close();
+    }
+}
+
+TEST_F(Toolbar, SwatchClickSetsTheColourAndNothingElse) {
+    const Color blue = Color::named(NamedColor::blue);
+    openMenu(bar->colorButton(), bar->colorMenu());
+    ColorSwatchView *swatch = swatches("moreColors").at(7);
+    ASSERT_EQ(swatch->color(), blue);
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    EXPECT_EQ(settings.selectedColor.get(), blue);
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->colorMenu()->isVisible(); }));
+    EXPECT_EQ(settings.lineWidth.get(), 4.0);
+    EXPECT_EQ(settings.quickColors.get(), Color::quickSelectDefaults());
+    EXPECT_FALSE(bar->isColorPickerShown());
+}
+
+TEST_F(Toolbar, EmptyQuickColoursLeaveAnEmptyGrid) {
+    settings.quickColors.set({});
+    QMenu *menu = openMenu(bar->colorButton(), bar->colorMenu());
+    EXPECT_TRUE(swatches("quickColors").empty());
+    EXPECT_EQ(swatches("moreColors").size(), 14u);
+    QStringList titles;
+    for (QLabel *l : menu->findChildren<QLabel *>())
+        titles << l->text();
+    EXPECT_TRUE(titles.contains("Quick Colors"));
+    EXPECT_TRUE(titles.contains("More Colors"));
+}
+
+TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
+    for (int round = 0; round < 2; ++round) {
+        QMenu *menu = openMenu(bar->colorButton(), bar->colorMenu());
+        clickAction(menu, "customColor");
+        ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+        ColorPickerView *picker = bar->colorPicker();
+        ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+        EXPECT_EQ(picker->size(), QSize(280, 350));
+        EXPECT_TRUE(picker->isWindow());
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_GE(picker->geometry().top(), barOnScreen.bottom());
+        EXPECT_NEAR(picker->geometry().center().x(), barOnScreen.center().x(), 1);
+
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    }
+}
+
+TEST_F(Toolbar, HidingTheBarClosesThePickerAndForgetsTheHover) {
+    openMenu(bar->colorButton(), bar->colorMenu());
+    clickAction(bar->colorMenu(), "customColor");
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    enter(bar->clearButton());
+    bar->hide();
+    EXPECT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    bar->show();
+    EXPECT_FALSE(bar->hoverItem().has_value());
+    EXPECT_FALSE(bar->clearButton()->isHovered());
+    EXPECT_FALSE(bar->isColorPickerShown());
+}
+
+TEST_F(Toolbar, WidthLabelAndCaptionShowWholePoints) {
+    const std::pair<double, QString> cases[] = {{4.5, "4pt"}, {29.9, "29pt"}, {12, "12pt"}};
+    for (const auto &[width, text] : cases) {
+        settings.lineWidth.set(width);
+        EXPECT_EQ(bar->widthButton()->label(), text);
+        QMenu *menu = openMenu(bar->widthButton(), bar->widthMenu());
+        auto *caption = menu->findChild<QLabel *>("widthCaption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), "Line Width: " + text);
+        menu->close();
+    }
+}
+
+TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
+    for (int preset : FloatingToolbarView::lineWidthPresets) {
+        settings.lineWidth.set(4.5);
+        QMenu *menu = openMenu(bar->widthButton(), bar->widthMenu());
+        auto *button = menu->findChild<QAbstractButton *>(QStringLiteral("widthPreset%1").arg(preset));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->size(), QSize(30, preset));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(settings.lineWidth.get(), double(preset));
+        EXPECT_EQ(bar->widthButton()->label(), QString::number(preset) + "pt");
+        test::waitUntil([&] { return !menu->isVisible(); });
+    }
+    EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
+}
+
+TEST_F(Toolbar, WidthSliderSnapsToWholePointsFromOneToThirty) {
+    settings.lineWidth.set(4.5);
+    QMenu *menu = openMenu(bar->widthButton(), bar->widthMenu());
+    auto *slider = menu->findChild<QSlider *>("widthSlider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->width(), 150);
+    EXPECT_EQ(settings.lineWidth.get(), 4.5); // opening writes nothing
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(settings.lineWidth.get(), 5.0);
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(settings.lineWidth.get(), 30.0);
+    EXPECT_EQ(menu->findChild<QLabel *>("widthCaption")->text(), "Line Width: 30pt");
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(settings.lineWidth.get(), 1.0);
+    EXPECT_EQ(bar->widthButton()->label(), "1pt");
+}
+
+TEST_F(Toolbar, WhiteboardItemTogglesTheModeAndShowsIt) {
+    QTest::mouseClick(bar->whiteboardButton(), Qt::LeftButton);
+    EXPECT_TRUE(settings.isWhiteboardMode.get());
+    EXPECT_EQ(Defaults(file.path()).boolValue("isWhiteboardMode"), true);
+    EXPECT_TRUE(bar->whiteboardButton()->isSelected());
+    EXPECT_EQ(bar->whiteboardButton()->iconName(), "square.fill");
+    EXPECT_EQ(bar->whiteboardButton()->foregroundColor(), bar->palette().color(QPalette::Highlight));
+    QTest::mouseClick(bar->whiteboardButton(), Qt::LeftButton);
+    EXPECT_FALSE(settings.isWhiteboardMode.get());
+    EXPECT_EQ(bar->whiteboardButton()->iconName(), "square");
+    EXPECT_EQ(settings.isAnnotationEnabled.get(), false); // nothing else changes
+}
+
+TEST_F(Toolbar, UndoAndRedoActOnlyWhileTheirStepExists) {
+    struct Case {
+        bool canUndo, canRedo;
+        int undos, redos;
+    };
+    const Case cases[] = {{false, false, 0, 0}, {true, false, 1, 0}, {false, true, 0, 1}, {true, true, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canUndo << c.canRedo);
+        undos = redos = 0;
+        bar->setUndoRedoState(c.canUndo, c.canRedo);
+        EXPECT_EQ(bar->undoButton()->isEnabled(), c.canUndo);
+        EXPECT_EQ(bar->redoButton()->isEnabled(), c.canRedo);
+        QTest::mouseClick(bar->undoButton(), Qt::LeftButton, {}, QPoint(25, 22));
+        QTest::mouseClick(bar->redoButton(), Qt::LeftButton, {}, QPoint(25, 22));
+        EXPECT_EQ(undos, c.undos);
+        EXPECT_EQ(redos, c.redos);
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(undos, 2 * c.undos);
+        EXPECT_EQ(redos, 2 * c.redos);
+    }
+}
+
+TEST_F(Toolbar, DisabledUndoShowsNoHoverLook) {
+    bar->setUndoRedoState(false, true);
+    enter(bar->undoButton());
+    EXPECT_EQ(bar->undoButton()->backgroundColor().alpha(), 0);
+    EXPECT_LT(bar->undoButton()->foregroundColor().alphaF(), 0.5);
+}
+
+TEST_F(Toolbar, ShortcutsNeedTheirWindowActive) {
+    bar->setUndoRedoState(true, true);
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 0);
+}
+
+TEST_F(Toolbar, ClearIsRedAndCallsBackOnTheFirstClick) {
+    EXPECT_TRUE(bar->clearButton()->isDestructive());
+    EXPECT_EQ(bar->clearButton()->foregroundColor(), Color::named(NamedColor::red).toQColor());
+    QTest::mouseClick(bar->clearButton(), Qt::LeftButton, {}, QPoint(25, 22));
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(undos + redos, 0);
+}
+
+} // namespace
