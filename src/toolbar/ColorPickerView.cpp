@@ -22,6 +22,8 @@
 namespace {
 
 constexpr double quickSwatchSize = 28;
+constexpr int wheelHeight = 150;
+constexpr int wheelMinimumHeight = 96;
 
 QColor secondaryColor(const QWidget *widget) {
     QColor color = widget->palette().color(QPalette::WindowText);
@@ -102,7 +104,8 @@ ColorPickerView::ColorPickerView(AppSettings &settings, QWidget *parent)
     : QWidget(parent), m_settings(settings) {
     setFixedSize(popoverWidth, popoverHeight);
 
-    // The content is taller than the popover, so it scrolls.
+    // The wheel is 150 points high when the rest leaves room; otherwise it
+    // gives way down to a floor, and beyond that the content scrolls.
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setGeometry(rect());
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -116,7 +119,8 @@ ColorPickerView::ColorPickerView(AppSettings &settings, QWidget *parent)
     column->setSpacing(16);
 
     m_wheel = new HueSaturationPicker(content);
-    m_wheel->setFixedHeight(150);
+    m_wheel->setMinimumHeight(wheelMinimumHeight);
+    m_wheel->setMaximumHeight(wheelHeight);
     column->addWidget(m_wheel);
     connect(m_wheel, &HueSaturationPicker::picked, this, [this](double hue, double saturation) {
         setComponents({hue, saturation, m_brightness, m_alpha});

@@ -4,9 +4,7 @@
 #include <cmath>
 
 SwatchGrid::SwatchGrid(Metrics metrics, QWidget *parent) : QWidget(parent), m_metrics(std::move(metrics)) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void SwatchGrid::setCells(std::vector<QWidget *> cells) {
@@ -20,6 +18,7 @@ void SwatchGrid::setCells(std::vector<QWidget *> cells) {
         cell->setParent(this);
         cell->show();
     }
+    m_rowsAsked = rows();
     updateGeometry();
     placeCells();
 }
@@ -71,4 +70,8 @@ void SwatchGrid::placeCells() {
 void SwatchGrid::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     placeCells();
+    if (rows() != m_rowsAsked) {
+        m_rowsAsked = rows();
+        updateGeometry();
+    }
 }

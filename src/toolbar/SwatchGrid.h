@@ -29,7 +29,8 @@ public:
     // The centre of cell `index` at the current width.
     QPointF cellCentre(int index) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // The height of the rows at `width`. The grid asks for the height of its
+    // current width and asks again when a resize changes the number of rows.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,5 +44,6 @@ private:
     void placeCells();
 
     Metrics m_metrics;
+    int m_rowsAsked = -1;
     std::vector<QWidget *> m_cells;
 };
