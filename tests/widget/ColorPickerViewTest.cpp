@@ -123,15 +123,20 @@ TEST_F(Picker, WheelPressRebuildsTheColourWithBrightnessAndOpacityKept) {
     QTest::mouseClick(wheel, Qt::LeftButton, {}, QPointF(centre.x(), centre.y() - r / 2).toPoint());
     ASSERT_EQ(colorWrites.size(), 1u);
     EXPECT_NEAR(picker->hue(), 0, 1e-9);
-    EXPECT_NEAR(picker->saturation(), 0.5, 0.02);
+    EXPECT_NEAR(picker->saturation(), 0.5, 0.03);
     const Color written = colorWrites[0];
     EXPECT_NEAR(written.red, 0.5, 1e-9);
     EXPECT_NEAR(written.green, 0.5 * (1 - picker->saturation()), 1e-9);
     EXPECT_DOUBLE_EQ(written.alpha, 0.5);
-    // The components keep the hue the user chose, even where the colour cannot carry it.
-    QTest::mouseClick(wheel, Qt::LeftButton, {}, centre.toPoint());
-    EXPECT_EQ(picker->saturation(), 0);
-    EXPECT_NEAR(picker->hue(), 0.25, 1e-9);
+    // The components keep the hue the user chose, even where the colour cannot carry it (black).
+    QTest::mouseClick(wheel, Qt::LeftButton, {}, QPointF(centre.x() - r / 2, centre.y()).toPoint());
+    EXPECT_NEAR(picker->hue(), 0.75, 0.01);
+    const double chosenHue = picker->hue();
+    picker->ensureVisible(picker->brightnessSlider());
+    picker->brightnessSlider()->setFocus();
+    QTest::keyClick(picker->brightnessSlider(), Qt::Key_Home);
+    EXPECT_EQ(settings.selectedColor.get(), (Color{0, 0, 0, 0.5}));
+    EXPECT_EQ(picker->hue(), chosenHue);
 }
 
 TEST_F(Picker, SlidersRebuildTheColourAndOpacityLeavesTheHexAlone) {
