@@ -5,6 +5,7 @@
 #include "toolbar/ColorSwatchView.h"
 #include "toolbar/HueSaturationPicker.h"
 #include "toolbar/SwatchGrid.h"
+#include "toolbar/ToolbarStyle.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -25,22 +26,9 @@ constexpr double quickSwatchSize = 28;
 constexpr int wheelHeight = 150;
 constexpr int wheelMinimumHeight = 96;
 
-QColor secondaryColor(const QWidget *widget) {
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.5f);
-    return color;
-}
-
-QLabel *captionLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(10);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(label));
-    label->setPalette(palette);
-    return label;
-}
+using ToolbarStyle::CaptionKind;
+using ToolbarStyle::captionLabel;
+using ToolbarStyle::secondaryColor;
 
 // Truncates toward zero; a value that no integer can hold reads as the nearest one that can.
 long long truncated(double value) {
@@ -132,11 +120,7 @@ ColorPickerView::ColorPickerView(AppSettings &settings, QWidget *parent)
         auto *heading = new QHBoxLayout;
         heading->addWidget(captionLabel(title, content));
         heading->addStretch(1);
-        percent = captionLabel(QString(), content);
-        QFont digits = percent->font();
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QStringLiteral("monospace"));
-        percent->setFont(digits);
+        percent = captionLabel(QString(), content, CaptionKind::monospacedCaption);
         heading->addWidget(percent);
         row->addLayout(heading);
         slider = new QSlider(Qt::Horizontal, content);
@@ -172,11 +156,7 @@ ColorPickerView::ColorPickerView(AppSettings &settings, QWidget *parent)
     current->addStretch(1);
     m_preview = new ColorPreview(content);
     current->addWidget(m_preview);
-    m_hex = captionLabel(QString(), content);
-    QFont mono = m_hex->font();
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
-    m_hex->setFont(mono);
+    m_hex = captionLabel(QString(), content, CaptionKind::monospacedCaption);
     current->addWidget(m_hex);
     column->addLayout(current);
 

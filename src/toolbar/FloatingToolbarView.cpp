@@ -6,6 +6,7 @@
 #include "toolbar/ColorSwatchView.h"
 #include "toolbar/SwatchGrid.h"
 #include "toolbar/ToolbarButton.h"
+#include "toolbar/ToolbarStyle.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -27,27 +28,10 @@ namespace {
 constexpr double plateRadius = 14;
 const char *const identifierProperty = "toolbarItem";
 
-QColor primaryColor(const QWidget *widget) {
-    return widget->palette().color(QPalette::WindowText);
-}
-
-QColor secondaryColor(const QWidget *widget) {
-    QColor color = primaryColor(widget);
-    color.setAlphaF(0.5f);
-    return color;
-}
-
-QLabel *sectionTitle(const QString &text, QWidget *parent) {
-    auto *title = new QLabel(text, parent);
-    QFont font = title->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(title));
-    title->setPalette(palette);
-    return title;
-}
+using ToolbarStyle::CaptionKind;
+using ToolbarStyle::captionLabel;
+using ToolbarStyle::primaryColor;
+using ToolbarStyle::secondaryColor;
 
 // A bar of the preset's height: a click sets the line width to it.
 class LineWidthPresetButton : public QAbstractButton {
@@ -277,7 +261,7 @@ void FloatingToolbarView::buildColorMenu() {
     // Adaptive columns of at least 30 points, 8 apart.
     const SwatchGrid::Metrics metrics{[](double width) { return int((width + 8) / (30 + 8)); }, 8, 28, 8};
     auto addSection = [&](const QString &title, const std::vector<Color> &colors, const QString &name) {
-        column->addWidget(sectionTitle(title, panel));
+        column->addWidget(captionLabel(title, panel, CaptionKind::sectionTitle));
         auto *grid = new SwatchGrid(metrics, panel);
         grid->setObjectName(name);
         grid->setContentsMargins(0, 4, 0, 4);
@@ -318,14 +302,8 @@ void FloatingToolbarView::buildWidthMenu() {
     column->setSpacing(8);
     const double width = m_settings.lineWidth.get();
 
-    m_widthCaption = new QLabel(QStringLiteral("Line Width: ") + widthText(width), panel);
+    m_widthCaption = captionLabel(QStringLiteral("Line Width: ") + widthText(width), panel);
     m_widthCaption->setObjectName(QStringLiteral("widthCaption"));
-    QFont caption = m_widthCaption->font();
-    caption.setPixelSize(10);
-    m_widthCaption->setFont(caption);
-    QPalette captionPalette = m_widthCaption->palette();
-    captionPalette.setColor(QPalette::WindowText, secondaryColor(panel));
-    m_widthCaption->setPalette(captionPalette);
     column->addWidget(m_widthCaption, 0, Qt::AlignLeft);
 
     auto *sliderRow = new QHBoxLayout;

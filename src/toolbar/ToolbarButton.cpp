@@ -3,6 +3,7 @@
 #include "platform/Color.h"
 #include "platform/Symbols.h"
 #include "toolbar/PressEvents.h"
+#include "toolbar/ToolbarStyle.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -102,7 +103,7 @@ void ToolbarButton::setPressed(bool pressed) {
 QColor ToolbarButton::foregroundColor() const {
     const QColor primary = palette().color(QPalette::WindowText);
     if (!isEnabled())
-        return withOpacity(withOpacity(primary, 0.5), 0.5); // the secondary colour, dimmed
+        return withOpacity(ToolbarStyle::secondaryColor(this), 0.5);
     if (m_destructive)
         return Color::named(NamedColor::red).toQColor();
     if (m_selected)
