@@ -258,13 +258,14 @@ void FloatingToolbarView::buildColorMenu() {
     column->setSpacing(4);
     const Color current = m_settings.selectedColor.get();
 
-    // Adaptive columns of at least 30 points, 8 apart.
+    // Adaptive columns of at least 30 points, 8 apart; the menu has room for seven.
+    constexpr int gridWidth = 7 * 30 + 6 * 8;
     const SwatchGrid::Metrics metrics{[](double width) { return int((width + 8) / (30 + 8)); }, 8, 28, 8};
     auto addSection = [&](const QString &title, const std::vector<Color> &colors, const QString &name) {
         column->addWidget(captionLabel(title, panel, CaptionKind::sectionTitle));
         auto *grid = new SwatchGrid(metrics, panel);
+        grid->setFixedWidth(gridWidth);
         grid->setObjectName(name);
-        grid->setContentsMargins(0, 4, 0, 4);
         std::vector<QWidget *> cells;
         for (const Color &color : colors) {
             auto *swatch = new ColorSwatchView(color, color == current, 24);
@@ -281,7 +282,7 @@ void FloatingToolbarView::buildColorMenu() {
     };
     addSection(QStringLiteral("Quick Colors"), m_settings.quickColors.get(), QStringLiteral("quickColors"));
     addSection(QStringLiteral("More Colors"), Color::defaultPalette(), QStringLiteral("moreColors"));
-    panel->setFixedWidth(16 + 7 * 30 + 6 * 8); // room for seven columns
+    panel->setFixedWidth(gridWidth + 16);
 
     auto *content = new QWidgetAction(m_colorMenu);
     content->setDefaultWidget(panel);
@@ -340,6 +341,14 @@ void FloatingToolbarView::buildWidthMenu() {
     auto *content = new QWidgetAction(m_widthMenu);
     content->setDefaultWidget(panel);
     m_widthMenu->addAction(content);
+}
+
+bool FloatingToolbarView::isColorPickerShown() const {
+    return m_colorPicker != nullptr;
+}
+
+ColorPickerView *FloatingToolbarView::colorPicker() const {
+    return m_colorPicker;
 }
 
 void FloatingToolbarView::setShowColorPicker(bool show) {

@@ -50,9 +50,9 @@ public:
     bool canRedo() const { return m_canRedo; }
 
     const std::optional<ToolbarItem> &hoverItem() const { return m_hoverItem; }
-    bool isColorPickerShown() const { return m_colorPicker != nullptr; }
+    bool isColorPickerShown() const;
     // The open colour picker, or null.
-    ColorPickerView *colorPicker() const { return m_colorPicker; }
+    ColorPickerView *colorPicker() const;
 
     ToolbarButton *toolButton() const { return m_toolButton; }
     ToolbarButton *colorButton() const { return m_colorButton; }

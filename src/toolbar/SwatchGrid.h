@@ -39,6 +39,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int widthForHint() const;
     int columnsFor(double width) const;
     int rowsFor(double width) const;
     void placeCells();
