@@ -4,10 +4,13 @@
 #include "model/AppSettings.h"
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/Eraser.h"
+#include "overlay/ToolbarDragGesture.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "toolbar/FloatingToolbarView.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -104,37 +107,54 @@ void OverlayContainerView::rebuild() {
     updateToolbarLayer(annotating && m_settings.showFloatingToolbar.get());
 }
 
-ToolbarInputs OverlayContainerView::toolbarInputs() {
-    ToolbarInputs inputs;
-    inputs.settings = &m_settings;
-    inputs.onClear = [this] { clearAllAnnotations(); };
-    inputs.onUndo = [this] { m_drawingState.undo(); };
-    inputs.onRedo = [this] { m_drawingState.redo(); };
-    inputs.canUndo = m_drawingState.canUndo();
-    inputs.canRedo = m_drawingState.canRedo();
-    return inputs;
-}
-
-void OverlayContainerView::setToolbarLayer(ToolbarLayer layer) {
-    delete m_toolbar.data();
-    m_toolbarLayer = std::move(layer);
-    rebuild();
-}
-
 void OverlayContainerView::updateToolbarLayer(bool present) {
-    if (!present || !m_toolbarLayer.create) {
+    if (!present) {
         delete m_toolbar.data();
         return;
     }
-    if (!m_toolbar) {
-        m_toolbar = m_toolbarLayer.create(this);
-        if (!m_toolbar)
-            return;
-        m_toolbar->show();
-    }
+    if (!m_toolbar)
+        insertToolbar();
+    m_toolbar->setUndoRedoState(m_drawingState.canUndo(), m_drawingState.canRedo());
     m_toolbar->raise(); // the topmost layer
-    if (m_toolbarLayer.update)
-        m_toolbarLayer.update(m_toolbar, toolbarInputs());
+}
+
+void OverlayContainerView::insertToolbar() {
+    m_toolbar = new FloatingToolbarView(
+        m_settings, [this] { clearAllAnnotations(); }, [this] { m_drawingState.undo(); },
+        [this] { m_drawingState.redo(); }, this);
+    new ToolbarDragGesture(
+        m_toolbar, this, toolbarDragMinimumDistance,
+        [this](QPointF location) {
+            m_toolbarPosition = location; // the centre follows the mouse itself
+            centreToolbar();
+        },
+        [this] {
+            m_settings.toolbarPosition.set({m_toolbarPosition.x(), m_toolbarPosition.y()});
+        });
+    m_toolbar->installEventFilter(this); // keeps the centre when the bar changes size
+
+    // Placed at the remembered centre; a never-placed bar goes near the top right.
+    const ToolbarPosition stored = m_settings.toolbarPosition.get();
+    m_toolbarPosition = QPointF(stored.x, stored.y);
+    if (stored.x == 0 && stored.y == 0)
+        m_toolbarPosition = QPointF(width() - toolbarDefaultInsetFromRight, toolbarDefaultY);
+    m_toolbar->adjustSize();
+    centreToolbar();
+    m_toolbar->show();
+}
+
+void OverlayContainerView::centreToolbar() {
+    if (!m_toolbar)
+        return;
+    const QPointF half(m_toolbar->width() / 2.0, m_toolbar->height() / 2.0);
+    m_toolbar->move((m_toolbarPosition - half).toPoint());
+}
+
+bool OverlayContainerView::eventFilter(QObject *watched, QEvent *event) {
+    // Type first: the bar's last events arrive while it is being destroyed.
+    if (event->type() == QEvent::Resize && watched == m_toolbar)
+        centreToolbar();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OverlayContainerView::strokeCompleted(const DrawingStroke &stroke) {

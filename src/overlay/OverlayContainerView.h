@@ -1,7 +1,9 @@
 #pragma once
 
+#include "overlay/DrawingCanvasView.h"
 #include "overlay/DrawingState.h"
 #include "platform/Cancellable.h"
+#include "toolbar/FloatingToolbarView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,33 +12,12 @@
 #include <vector>
 
 class AppSettings;
-#include "overlay/DrawingCanvasView.h"
-
-// What the floating toolbar receives, fresh at every rebuild of the root view.
-struct ToolbarInputs {
-    // Two-way bindings to the selected tool, colour, line width, quick colours
-    // and whiteboard mode: the toolbar reads and writes these options.
-    AppSettings *settings = nullptr;
-    std::function<void()> onClear;
-    std::function<void()> onUndo;
-    std::function<void()> onRedo;
-    bool canUndo = false;
-    bool canRedo = false;
-};
-
-// How the floating toolbar plugs into the root view: `create` builds it as a
-// child of the root view when the layer appears (annotation on and the toolbar
-// option set); `update` hands it the inputs at every rebuild while it is shown.
-struct ToolbarLayer {
-    std::function<QWidget *(QWidget *parent)> create;
-    std::function<void(QWidget *toolbar, const ToolbarInputs &inputs)> update;
-};
 
 // The overlay's root view. It owns the drawing, stacks the whiteboard backdrop,
 // the drawing canvas (a second one above it in whiteboard mode) and the
-// floating toolbar, and turns the clear, undo and redo commands of the rest of
-// the program into changes of the drawing. It is rebuilt, one turn later,
-// after every change of the settings or of the drawing.
+// floating toolbar (placed at its remembered centre, dragged by the user), and turns the clear, undo and redo
+// commands of the rest of the program into changes of the drawing. It is rebuilt, one turn later, after every
+// change of the settings or of the drawing.
 class OverlayContainerView : public QWidget {
     Q_OBJECT
 
@@ -55,9 +36,14 @@ public:
     // Reads the options and the drawing and lays the layers out again.
     void rebuild();
 
-    void setToolbarLayer(ToolbarLayer layer);
-    QWidget *toolbar() const { return m_toolbar; }
-    ToolbarInputs toolbarInputs();
+    static constexpr double toolbarDragMinimumDistance = 10;
+    static constexpr double toolbarDefaultInsetFromRight = 150;
+    static constexpr double toolbarDefaultY = 50;
+
+    // The floating toolbar while it is shown (annotation on and the toolbar option set), else null.
+    FloatingToolbarView *toolbar() const { return m_toolbar; }
+    // Where the toolbar's centre stands, in this view's coordinates.
+    QPointF toolbarPosition() const { return m_toolbarPosition; }
 
     DrawingCanvasView *mainCanvas() const { return m_mainCanvas; }
     DrawingCanvasView *whiteboardCanvas() const { return m_whiteboardCanvas; } // null unless shown
@@ -67,6 +53,7 @@ public:
     void setAutoEraseTimeScale(double scale) { m_timeScale = scale; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -74,6 +61,8 @@ private:
     void scheduleRebuild();
     CanvasInputs canvasInputs(bool whiteboardCanvas);
     void updateToolbarLayer(bool present);
+    void insertToolbar();
+    void centreToolbar();
     void strokeCompleted(const DrawingStroke &stroke);
     void startAutoEraseTimer(const DrawingStroke &stroke);
     void removeWithAnimation(const QUuid &id);
@@ -89,8 +78,8 @@ private:
 
     DrawingCanvasView *m_mainCanvas = nullptr;
     QPointer<DrawingCanvasView> m_whiteboardCanvas;
-    ToolbarLayer m_toolbarLayer;
-    QPointer<QWidget> m_toolbar;
+    QPointer<FloatingToolbarView> m_toolbar;
+    QPointF m_toolbarPosition;
     std::map<QUuid, double> m_fading; // strokes being removed, with their opacity
 
     std::vector<Cancellable> m_observers;

@@ -3,6 +3,8 @@
 #include "model/AppSettings.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
+#include "toolbar/FloatingToolbarView.h"
+#include "toolbar/ToolbarButton.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -140,39 +142,100 @@ TEST_F(RootViewTest, ToolColourAndWidthNotificationsCancelTheStrokeInProgress) {
     EXPECT_TRUE(state().strokes().empty());
 }
 
-TEST_F(RootViewTest, ToolbarLayerIsShownWithAnnotationAndGetsFreshInputs) {
-    QPointer<QWidget> toolbar;
-    ToolbarInputs last;
-    int updates = 0;
-    root->setToolbarLayer({[&](QWidget *parent) { return toolbar = new QWidget(parent); },
-                           [&](QWidget *, const ToolbarInputs &inputs) {
-                               last = inputs;
-                               ++updates;
-                           }});
-    EXPECT_FALSE(toolbar) << "annotation is off";
+TEST_F(RootViewTest, ToolbarIsShownWithAnnotationAndDrivesTheDrawing) {
+    EXPECT_FALSE(root->toolbar()) << "annotation is off";
     settings.isAnnotationEnabled.set(true);
     settle();
+    QPointer<FloatingToolbarView> toolbar = root->toolbar();
     ASSERT_TRUE(toolbar);
-    EXPECT_EQ(last.settings, &settings);
-    EXPECT_FALSE(last.canUndo);
+    EXPECT_FALSE(toolbar->canUndo());
 
-    drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
+    drawWith(DrawingTool::pen, {{10, 300}, {50, 350}});
     settle();
-    EXPECT_TRUE(last.canUndo);
-    last.onUndo();
+    EXPECT_TRUE(toolbar->canUndo());
+    QTest::mouseClick(toolbar->undoButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(state().strokes().empty());
-    EXPECT_TRUE(last.canRedo);
-    last.onRedo();
+    EXPECT_TRUE(toolbar->canRedo());
+    QTest::mouseClick(toolbar->redoButton(), Qt::LeftButton);
     EXPECT_EQ(state().strokes().size(), 1u);
-    last.onClear();
+    QTest::mouseClick(toolbar->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(state().strokes().empty());
     EXPECT_EQ(root->textEditorResetID(), 1);
+
+    // The toolbar's whiteboard button reaches the root view through the option.
+    QTest::mouseClick(toolbar->whiteboardButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(root->showsWhiteboardBackdrop());
+    EXPECT_TRUE(toolbar->isVisible());
 
     settings.showFloatingToolbar.set(false);
     settle();
     EXPECT_FALSE(toolbar);
-    EXPECT_GT(updates, 2);
+}
+
+TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreOrTheDefaultPlace) {
+    struct Case {
+        ToolbarPosition stored;
+        QPointF placed;
+    } cases[] = {
+        {{0, 0}, {500 - 150, 50}}, // never placed: not written back
+        {{120.5, 80}, {120.5, 80}},
+        {{0, 80}, {0, 80}},
+    };
+    for (const Case &c : cases) {
+        settings.isAnnotationEnabled.set(false);
+        settings.toolbarPosition.set(c.stored);
+        settle();
+        settings.isAnnotationEnabled.set(true);
+        settle();
+        ASSERT_TRUE(root->toolbar());
+        EXPECT_EQ(root->toolbarPosition(), c.placed);
+        EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - c.placed).manhattanLength(), 1.0);
+        EXPECT_EQ(settings.toolbarPosition(), c.stored);
+    }
+    // A resize of the overlay does not move a shown toolbar.
+    root->resize(800, 400);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(0, 80));
+}
+
+TEST_F(RootViewTest, DraggingTheToolbarMovesItAndStoresTheLastPlaceOnRelease) {
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    FloatingToolbarView *toolbar = root->toolbar();
+    ASSERT_TRUE(toolbar);
+    const QPoint start = toolbar->geometry().center();
+    QWidget *grip = toolbar->undoButton(); // a drag may start on a button too
+    const QPoint inGrip = grip->rect().center();
+    const auto moveTo = [&](QPoint rootPoint) {
+        QTest::mouseMove(grip, grip->mapFrom(root.get(), rootPoint));
+    };
+
+    // Less than ten points is no drag.
+    QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
+    moveTo(grip->mapTo(root.get(), inGrip) + QPoint(6, 6));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, inGrip);
+    EXPECT_EQ(toolbar->geometry().center(), start);
+    EXPECT_EQ(settings.toolbarPosition(), ToolbarPosition{});
+
+    QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
+    moveTo(QPoint(200, 150));
+    EXPECT_EQ(root->toolbarPosition(), QPointF(200, 150));
+    EXPECT_EQ(settings.toolbarPosition(), ToolbarPosition{}) << "nothing is stored during the drag";
+    moveTo(QPoint(220, 160));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), QPoint(220, 160)));
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{220, 160}));
+    EXPECT_LE((QRectF(toolbar->geometry()).center() - QPointF(220, 160)).manhattanLength(), 1.0);
+    EXPECT_EQ(state().strokes().size(), 0u);
+    EXPECT_FALSE(state().canRedo()) << "the drag did not click undo";
+
+    // Shown again later: at the stored place.
+    settings.isAnnotationEnabled.set(false);
+    settle();
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(220, 160));
 }
 
 TEST_F(RootViewTest, StrokesAreRemovedAutomaticallyAfterTheChosenDelay) {
