@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/StringEnum.h"
+#include "platform/hotkeys/CarbonHotkeys.h"
 
 #include <QJsonObject>
 #include <cstdint>
@@ -9,10 +10,10 @@
 
 // Modifier masks of a binding (the stored form; the hot-key backend maps them
 // to the X modifiers: command to Super, option to Alt).
-inline constexpr std::uint32_t cmdKey = 0x100;
-inline constexpr std::uint32_t shiftKey = 0x200;
-inline constexpr std::uint32_t optionKey = 0x800;
-inline constexpr std::uint32_t controlKey = 0x1000;
+using hotkeys::cmdKey;
+using hotkeys::controlKey;
+using hotkeys::optionKey;
+using hotkeys::shiftKey;
 
 enum class HotkeyAction {
     toggleAnnotation,

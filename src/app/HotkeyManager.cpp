@@ -1,0 +1,117 @@
+#include "app/HotkeyManager.h"
+
+#include "app/Notifications.h"
+#include "platform/Diagnostics.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+using namespace hotkeys;
+
+namespace {
+
+constexpr const char *kSignature = "QRVL";
+
+} // namespace
+
+HotkeyManager &HotkeyManager::shared() {
+    static HotkeyManager *manager = new HotkeyManager(); // lives as long as the process
+    return *manager;
+}
+
+HotkeyManager::HotkeyManager() = default;
+
+HotkeyManager::~HotkeyManager() {
+    unregisterAllHotkeys();
+    stopListening();
+}
+
+void HotkeyManager::registerHotkeys(const HotkeyMap &bindings) {
+    unregisterAllHotkeys();
+    for (const auto &[action, config] : bindings)
+        registerHotkey(action, config);
+}
+
+void HotkeyManager::registerHotkey(HotkeyAction action, const HotkeyConfig &config) {
+    const EventHotKeyID hotKeyID{fourCharCodeValue(kSignature), m_hotkeyIDCounter};
+    ++m_hotkeyIDCounter; // a refused registration uses up its identifier too
+    EventHotKeyRef ref = nullptr;
+    const OSStatus status =
+        RegisterEventHotKey(config.keyCode, config.modifiers, hotKeyID, GetApplicationEventTarget(), 0, &ref);
+    if (status == noErr && ref) {
+        m_hotkeyRefs.push_back(ref);
+        m_hotkeyActions[hotKeyID.id] = action;
+        return;
+    }
+    Diagnostics::printLine(
+        QStringLiteral("Failed to register hotkey for %1: %2").arg(displayName(action)).arg(status));
+}
+
+void HotkeyManager::unregisterAllHotkeys() {
+    for (EventHotKeyRef ref : m_hotkeyRefs)
+        UnregisterEventHotKey(ref);
+    m_hotkeyRefs.clear();
+    m_hotkeyActions.clear();
+}
+
+void HotkeyManager::startListening() {
+    if (m_eventHandlerRef)
+        return;
+    const EventTypeSpec eventType{kEventClassKeyboard, kEventHotKeyPressed};
+    const auto callback = [](EventHandlerCallRef, EventRef event, void *userData) -> OSStatus {
+        return handleEvent(event, userData);
+    };
+    const OSStatus status =
+        InstallEventHandler(GetApplicationEventTarget(), callback, 1, &eventType, this, &m_eventHandlerRef);
+    if (status != noErr)
+        Diagnostics::printLine(QStringLiteral("Failed to install event handler: %1").arg(status));
+}
+
+void HotkeyManager::stopListening() {
+    if (!m_eventHandlerRef)
+        return;
+    RemoveEventHandler(m_eventHandlerRef);
+    m_eventHandlerRef = nullptr;
+}
+
+OSStatus HotkeyManager::handleEvent(EventRef event, void *userData) {
+    if (!event || !userData)
+        return eventNotHandledErr;
+    auto *manager = static_cast<HotkeyManager *>(userData);
+    EventHotKeyID hotKeyID{0, 0};
+    const OSStatus status = GetEventParameter(event, kEventParamDirectObject, typeEventHotKeyID, nullptr,
+                                              sizeof(EventHotKeyID), nullptr, &hotKeyID);
+    if (status == noErr) {
+        const auto it = manager->m_hotkeyActions.find(hotKeyID.id);
+        if (it != manager->m_hotkeyActions.end()) {
+            const HotkeyAction action = it->second;
+            MainQueue::async(manager, [manager, action] { manager->handleHotkeyAction(action); });
+        }
+    }
+    return noErr;
+}
+
+void HotkeyManager::handleHotkeyAction(HotkeyAction action) {
+    NotificationCenter::defaultCenter().post(notificationName(action));
+}
+
+const QString &HotkeyManager::notificationName(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::toggleAnnotation:
+        return Notifications::toggleAnnotation;
+    case HotkeyAction::toggleWhiteboard:
+        return Notifications::toggleWhiteboard;
+    case HotkeyAction::toggleCursorHalo:
+        return Notifications::toggleCursorHalo;
+    case HotkeyAction::toggleSpotlight:
+        return Notifications::toggleSpotlight;
+    case HotkeyAction::toggleZoom:
+        return Notifications::toggleZoom;
+    case HotkeyAction::clearAnnotations:
+        return Notifications::clearAnnotations;
+    case HotkeyAction::undo:
+        return Notifications::undoAnnotation;
+    case HotkeyAction::redo:
+        return Notifications::redoAnnotation;
+    }
+    return Notifications::toggleAnnotation;
+}

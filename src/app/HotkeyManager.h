@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Hotkeys.h"
+#include "platform/hotkeys/CarbonHotkeys.h"
+
+#include <QObject>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// Makes the bound shortcuts work system-wide: one hot key per binding, one
+// event handler for their presses, and each press posted as the action's
+// notification in a later turn of the main loop.
+class HotkeyManager : public QObject {
+    Q_OBJECT
+
+public:
+    // The program's manager, created on first use and kept for the process.
+    static HotkeyManager &shared();
+
+    // The program uses shared(); tests make their own. Destroying one releases
+    // its hot keys and its handler.
+    HotkeyManager();
+    ~HotkeyManager() override;
+
+    const std::vector<hotkeys::EventHotKeyRef> &hotkeyRefs() const { return m_hotkeyRefs; }
+    std::uint32_t hotkeyIDCounter() const { return m_hotkeyIDCounter; }
+    const std::map<std::uint32_t, HotkeyAction> &hotkeyActions() const { return m_hotkeyActions; }
+    hotkeys::EventHandlerRef eventHandlerRef() const { return m_eventHandlerRef; }
+
+    // Unregisters everything, then registers every entry of `bindings`.
+    void registerHotkeys(const HotkeyMap &bindings);
+    // Registers one hot key under a fresh identifier; a refusal prints one line.
+    void registerHotkey(HotkeyAction action, const HotkeyConfig &config);
+    void unregisterAllHotkeys();
+
+    // Installs the press handler once; stopListening() removes it.
+    void startListening();
+    void stopListening();
+
+    // The notification each action posts.
+    static const QString &notificationName(HotkeyAction action);
+
+private:
+    void handleHotkeyAction(HotkeyAction action);
+    static hotkeys::OSStatus handleEvent(hotkeys::EventRef event, void *userData);
+
+    std::vector<hotkeys::EventHotKeyRef> m_hotkeyRefs;
+    std::uint32_t m_hotkeyIDCounter = 1; // never reset: identifiers are not reused
+    std::map<std::uint32_t, HotkeyAction> m_hotkeyActions;
+    hotkeys::EventHandlerRef m_eventHandlerRef = nullptr;
+};

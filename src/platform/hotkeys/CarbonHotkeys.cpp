@@ -1,0 +1,171 @@
+#include "platform/hotkeys/CarbonHotkeys.h"
+
+#include "platform/hotkeys/InMemoryKeyGrabber.h"
+#include "platform/hotkeys/KeyGrabber.h"
+#include "platform/hotkeys/X11KeyGrabber.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace hotkeys {
+
+struct OpaqueEventTargetRef {};
+
+struct OpaqueEventHotKeyRef {
+    KeyCombo combo;
+    EventHotKeyID hotKeyID;
+    EventTargetRef target;
+};
+
+struct OpaqueEventHandlerRef {
+    EventTargetRef target;
+    EventHandlerProcPtr proc;
+    std::vector<EventTypeSpec> types;
+    void *userData;
+    bool active = true;
+
+    bool handles(OSType eventClass, UInt32 kind) const {
+        return std::any_of(types.begin(), types.end(), [&](const EventTypeSpec &t) {
+            return t.eventClass == eventClass && t.eventKind == kind;
+        });
+    }
+};
+
+struct OpaqueEventRef {
+    OSType eventClass;
+    UInt32 kind;
+    EventHotKeyID hotKeyID;
+};
+
+namespace {
+
+struct Registry {
+    OpaqueEventTargetRef applicationTarget;
+    std::vector<std::unique_ptr<OpaqueEventHotKeyRef>> hotKeys;
+    std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers; // newest first
+};
+
+Registry &registry() {
+    static Registry r;
+    return r;
+}
+
+OSStatus dispatchPress(const KeyCombo &combo) {
+    Registry &r = registry();
+    const auto hotKey =
+        std::find_if(r.hotKeys.begin(), r.hotKeys.end(), [&](const auto &h) { return h->combo == combo; });
+    if (hotKey == r.hotKeys.end())
+        return eventNotHandledErr;
+    OpaqueEventRef event{kEventClassKeyboard, kEventHotKeyPressed, (*hotKey)->hotKeyID};
+    const EventTargetRef target = (*hotKey)->target;
+    const auto handlers = r.handlers; // a handler may install or remove handlers
+    for (const auto &handler : handlers) {
+        if (!handler->active || handler->target != target || !handler->handles(event.eventClass, event.kind))
+            continue;
+        const OSStatus status = handler->proc(nullptr, &event, handler->userData);
+        if (status != eventNotHandledErr)
+            return status;
+    }
+    return eventNotHandledErr;
+}
+
+std::unique_ptr<KeyGrabber> makeGrabber() {
+    std::unique_ptr<KeyGrabber> backend = X11KeyGrabber::create();
+    if (!backend)
+        backend = std::make_unique<InMemoryKeyGrabber>();
+    backend->setPressHandler(dispatchPress);
+    return backend;
+}
+
+} // namespace
+
+KeyGrabber &grabber() {
+    static const std::unique_ptr<KeyGrabber> backend = makeGrabber();
+    return *backend;
+}
+
+InMemoryKeyGrabber *inMemoryGrabber() {
+    return dynamic_cast<InMemoryKeyGrabber *>(&grabber());
+}
+
+EventTargetRef GetApplicationEventTarget() {
+    return &registry().applicationTarget;
+}
+
+OSStatus RegisterEventHotKey(UInt32 keyCode, UInt32 modifiers, EventHotKeyID hotKeyID, EventTargetRef target,
+                             OptionBits /*options*/, EventHotKeyRef *outRef) {
+    if (!outRef || !target)
+        return paramErr;
+    *outRef = nullptr;
+    Registry &r = registry();
+    const KeyCombo combo{keyCode, modifiers};
+    if (std::any_of(r.hotKeys.begin(), r.hotKeys.end(), [&](const auto &h) { return h->combo == combo; }))
+        return eventHotKeyExistsErr;
+    if (const OSStatus status = grabber().grab(combo); status != noErr)
+        return status;
+    r.hotKeys.push_back(
+        std::make_unique<OpaqueEventHotKeyRef>(OpaqueEventHotKeyRef{combo, hotKeyID, target}));
+    *outRef = r.hotKeys.back().get();
+    return noErr;
+}
+
+OSStatus UnregisterEventHotKey(EventHotKeyRef hotKey) {
+    Registry &r = registry();
+    const auto it =
+        std::find_if(r.hotKeys.begin(), r.hotKeys.end(), [&](const auto &h) { return h.get() == hotKey; });
+    if (it == r.hotKeys.end())
+        return paramErr;
+    grabber().ungrab((*it)->combo);
+    r.hotKeys.erase(it);
+    return noErr;
+}
+
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerProcPtr handler, UInt32 numTypes,
+                             const EventTypeSpec *list, void *userData, EventHandlerRef *outRef) {
+    if (!target || !handler || (numTypes > 0 && !list))
+        return paramErr;
+    auto record = std::make_shared<OpaqueEventHandlerRef>(
+        OpaqueEventHandlerRef{target, handler, std::vector<EventTypeSpec>(list, list + numTypes), userData});
+    Registry &r = registry();
+    r.handlers.insert(r.handlers.begin(), record);
+    if (outRef)
+        *outRef = record.get();
+    return noErr;
+}
+
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
+    Registry &r = registry();
+    const auto it =
+        std::find_if(r.handlers.begin(), r.handlers.end(), [&](const auto &h) { return h.get() == handler; });
+    if (it == r.handlers.end())
+        return paramErr;
+    (*it)->active = false;
+    r.handlers.erase(it);
+    return noErr;
+}
+
+OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
+                           EventParamType *outActualType, std::size_t bufferSize, std::size_t *outActualSize,
+                           void *outData) {
+    if (!event)
+        return paramErr;
+    if (name != kEventParamDirectObject || desiredType != typeEventHotKeyID ||
+        event->eventClass != kEventClassKeyboard)
+        return eventParameterNotFoundErr;
+    if (!outData || bufferSize < sizeof(EventHotKeyID))
+        return paramErr;
+    std::memcpy(outData, &event->hotKeyID, sizeof(EventHotKeyID));
+    if (outActualType)
+        *outActualType = typeEventHotKeyID;
+    if (outActualSize)
+        *outActualSize = sizeof(EventHotKeyID);
+    return noErr;
+}
+
+std::size_t registeredHotKeyCount() {
+    return registry().hotKeys.size();
+}
+
+} // namespace hotkeys

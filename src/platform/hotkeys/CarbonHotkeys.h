@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// System-wide hot keys in the shape of the classic event-manager calls:
+// register a key combination under an identity, install a handler for
+// hot-key events on the application target, read the identity back from the
+// event. The statuses and constants keep their classic values, so stored
+// bindings and printed statuses mean the same everywhere. Main thread only.
+namespace hotkeys {
+
+using OSStatus = std::int32_t;
+using OSType = std::uint32_t;
+using UInt32 = std::uint32_t;
+using OptionBits = std::uint32_t;
+using EventParamName = OSType;
+using EventParamType = OSType;
+
+// Modifier masks: command (Super on X11), shift, option (Alt), control.
+inline constexpr UInt32 cmdKey = 0x100;
+inline constexpr UInt32 shiftKey = 0x200;
+inline constexpr UInt32 optionKey = 0x800;
+inline constexpr UInt32 controlKey = 0x1000;
+
+inline constexpr OSStatus noErr = 0;
+inline constexpr OSStatus paramErr = -50;
+inline constexpr OSStatus eventParameterNotFoundErr = -9870;
+inline constexpr OSStatus eventNotHandledErr = -9874;
+inline constexpr OSStatus eventHotKeyExistsErr = -9878;
+inline constexpr OSStatus eventHotKeyInvalidErr = -9879;
+
+// Packs up to four bytes of `text`, the first into the highest byte used:
+// "QRVL" gives 0x5152564C, "abc" gives 0x616263, "" gives 0.
+constexpr UInt32 fourCharCodeValue(std::string_view text) {
+    UInt32 value = 0;
+    for (std::size_t i = 0; i < text.size() && i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(text[i]);
+    return value;
+}
+
+inline constexpr OSType kEventClassKeyboard = fourCharCodeValue("keyb");
+inline constexpr UInt32 kEventHotKeyPressed = 5;
+inline constexpr UInt32 kEventHotKeyReleased = 6;
+inline constexpr EventParamName kEventParamDirectObject = fourCharCodeValue("----");
+inline constexpr EventParamType typeEventHotKeyID = fourCharCodeValue("hkid");
+
+struct EventHotKeyID {
+    OSType signature = 0;
+    UInt32 id = 0;
+};
+
+struct EventTypeSpec {
+    OSType eventClass = 0;
+    UInt32 eventKind = 0;
+};
+
+struct OpaqueEventHotKeyRef;
+struct OpaqueEventHandlerRef;
+struct OpaqueEventTargetRef;
+struct OpaqueEventRef;
+struct OpaqueEventHandlerCallRef;
+using EventHotKeyRef = OpaqueEventHotKeyRef *;
+using EventHandlerRef = OpaqueEventHandlerRef *;
+using EventTargetRef = OpaqueEventTargetRef *;
+using EventRef = OpaqueEventRef *;
+using EventHandlerCallRef = OpaqueEventHandlerCallRef *;
+
+using EventHandlerProcPtr = OSStatus (*)(EventHandlerCallRef nextHandler, EventRef event, void *userData);
+
+// The target that receives hot-key events of this process.
+EventTargetRef GetApplicationEventTarget();
+
+// Claims `keyCode` with `modifiers` (the stored masks cmdKey, shiftKey,
+// optionKey, controlKey) for the whole desktop. eventHotKeyExistsErr when
+// another program, or this one, already holds the combination.
+OSStatus RegisterEventHotKey(UInt32 keyCode, UInt32 modifiers, EventHotKeyID hotKeyID, EventTargetRef target,
+                             OptionBits options, EventHotKeyRef *outRef);
+OSStatus UnregisterEventHotKey(EventHotKeyRef hotKey);
+
+// Handlers installed later run first; one that returns eventNotHandledErr
+// passes the event on to the next.
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerProcPtr handler, UInt32 numTypes,
+                             const EventTypeSpec *list, void *userData, EventHandlerRef *outRef);
+OSStatus RemoveEventHandler(EventHandlerRef handler);
+
+// Reads the hot-key identity (kEventParamDirectObject, typeEventHotKeyID) of a hot-key event.
+OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
+                           EventParamType *outActualType, std::size_t bufferSize, std::size_t *outActualSize,
+                           void *outData);
+
+// How many hot keys this process holds (for tests and diagnostics).
+std::size_t registeredHotKeyCount();
+
+} // namespace hotkeys

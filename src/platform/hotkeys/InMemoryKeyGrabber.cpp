@@ -1,0 +1,45 @@
+#include "platform/hotkeys/InMemoryKeyGrabber.h"
+
+#include "platform/hotkeys/VirtualKeyCodes.h"
+
+#include <algorithm>
+
+namespace hotkeys {
+
+namespace {
+bool contains(const std::vector<KeyCombo> &list, const KeyCombo &combo) {
+    return std::find(list.begin(), list.end(), combo) != list.end();
+}
+} // namespace
+
+OSStatus InMemoryKeyGrabber::grab(const KeyCombo &combo) {
+    if (!VirtualKeyCodes::keysym(combo.keyCode))
+        return eventHotKeyInvalidErr;
+    if (contains(m_heldElsewhere, combo) || contains(m_grabs, combo))
+        return eventHotKeyExistsErr;
+    m_grabs.push_back(combo);
+    return noErr;
+}
+
+void InMemoryKeyGrabber::ungrab(const KeyCombo &combo) {
+    std::erase(m_grabs, combo);
+}
+
+OSStatus InMemoryKeyGrabber::press(const KeyCombo &combo) const {
+    return isGrabbed(combo) ? deliverPress(combo) : eventNotHandledErr;
+}
+
+bool InMemoryKeyGrabber::isGrabbed(const KeyCombo &combo) const {
+    return contains(m_grabs, combo);
+}
+
+void InMemoryKeyGrabber::holdByOtherClient(const KeyCombo &combo) {
+    if (!contains(m_heldElsewhere, combo))
+        m_heldElsewhere.push_back(combo);
+}
+
+void InMemoryKeyGrabber::releaseFromOtherClient(const KeyCombo &combo) {
+    std::erase(m_heldElsewhere, combo);
+}
+
+} // namespace hotkeys

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/hotkeys/CarbonHotkeys.h"
+
+#include <functional>
+
+namespace hotkeys {
+
+// A key combination in the stored form: virtual key code and modifier mask.
+struct KeyCombo {
+    UInt32 keyCode = 0;
+    UInt32 modifiers = 0;
+    bool operator==(const KeyCombo &) const = default;
+};
+
+// The system side of the hot keys: claims a combination for the whole desktop
+// and reports its presses. One backend is active per process (see grabber()).
+class KeyGrabber {
+public:
+    using PressHandler = std::function<OSStatus(const KeyCombo &)>;
+
+    virtual ~KeyGrabber() = default;
+
+    // noErr, eventHotKeyExistsErr when another client holds the combination,
+    // eventHotKeyInvalidErr when the keyboard has no such key.
+    virtual OSStatus grab(const KeyCombo &combo) = 0;
+    virtual void ungrab(const KeyCombo &combo) = 0;
+
+    void setPressHandler(PressHandler handler) { m_pressHandler = std::move(handler); }
+
+protected:
+    // Hands a press of a grabbed combination to the hot-key registry; returns its status.
+    OSStatus deliverPress(const KeyCombo &combo) const {
+        return m_pressHandler ? m_pressHandler(combo) : eventNotHandledErr;
+    }
+
+private:
+    PressHandler m_pressHandler;
+};
+
+class InMemoryKeyGrabber;
+
+// The active backend: the X11 one when Qt runs on xcb, the in-memory one otherwise.
+KeyGrabber &grabber();
+// The active backend if it is the in-memory one (always so under the offscreen platform).
+InMemoryKeyGrabber *inMemoryGrabber();
+
+} // namespace hotkeys

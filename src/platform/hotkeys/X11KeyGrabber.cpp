@@ -1,0 +1,184 @@
+#include "platform/hotkeys/X11KeyGrabber.h"
+
+#include "platform/hotkeys/VirtualKeyCodes.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace hotkeys {
+
+namespace {
+
+constexpr std::uint8_t kBadAccess = 10;
+constexpr std::uint16_t kModifierBits =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+std::uint16_t xModifiers(UInt32 carbon) {
+    std::uint16_t mods = 0;
+    if (carbon & cmdKey)
+        mods |= XCB_MOD_MASK_4; // Super
+    if (carbon & shiftKey)
+        mods |= XCB_MOD_MASK_SHIFT;
+    if (carbon & optionKey)
+        mods |= XCB_MOD_MASK_1; // Alt
+    if (carbon & controlKey)
+        mods |= XCB_MOD_MASK_CONTROL;
+    return mods;
+}
+
+xcb_connection_t *qtConnection() {
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return nullptr;
+    std::vector<std::uint32_t> roots;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it))
+        roots.push_back(it.data->root);
+    return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(connection, std::move(roots)));
+}
+
+X11KeyGrabber::X11KeyGrabber(xcb_connection_t *connection, std::vector<std::uint32_t> roots)
+    : m_connection(connection), m_roots(std::move(roots)), m_symbols(xcb_key_symbols_alloc(connection)),
+      m_numLockMask(findNumLockMask()) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11KeyGrabber::~X11KeyGrabber() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_key_symbols_free(m_symbols);
+}
+
+std::uint16_t X11KeyGrabber::findNumLockMask() const {
+    std::uint16_t mask = 0;
+    xcb_keycode_t *numLockCodes = xcb_key_symbols_get_keycode(m_symbols, XK_Num_Lock);
+    auto *reply =
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    if (reply && numLockCodes) {
+        const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(reply);
+        const int perModifier = reply->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t code = map[modifier * perModifier + i];
+                for (const xcb_keycode_t *n = numLockCodes; code != XCB_NO_SYMBOL && *n != XCB_NO_SYMBOL;
+                     ++n) {
+                    if (*n == code)
+                        mask |= std::uint16_t(1u << modifier);
+                }
+            }
+        }
+    }
+    std::free(reply);
+    std::free(numLockCodes);
+    return mask;
+}
+
+std::vector<std::uint16_t> X11KeyGrabber::lockVariants() const {
+    std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+    if (m_numLockMask) {
+        variants.push_back(m_numLockMask);
+        variants.push_back(std::uint16_t(m_numLockMask | XCB_MOD_MASK_LOCK));
+    }
+    return variants;
+}
+
+OSStatus X11KeyGrabber::grab(const KeyCombo &combo) {
+    const auto keysym = VirtualKeyCodes::keysym(combo.keyCode);
+    if (!keysym)
+        return eventHotKeyInvalidErr;
+    std::vector<std::uint8_t> keycodes;
+    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, *keysym)) {
+        for (const xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c) {
+            if (std::find(keycodes.begin(), keycodes.end(), *c) == keycodes.end())
+                keycodes.push_back(*c);
+        }
+        std::free(codes);
+    }
+    if (keycodes.empty())
+        return eventHotKeyInvalidErr;
+
+    // Send every grab first and check them afterwards: one round trip instead of one per variant.
+    const std::uint16_t modifiers = xModifiers(combo.modifiers);
+    std::vector<xcb_void_cookie_t> cookies;
+    for (std::uint32_t root : m_roots) {
+        for (std::uint8_t keycode : keycodes) {
+            for (std::uint16_t lock : lockVariants()) {
+                cookies.push_back(xcb_grab_key_checked(m_connection, 0, root, std::uint16_t(modifiers | lock),
+                                                       keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+    }
+    OSStatus status = noErr;
+    for (const xcb_void_cookie_t &cookie : cookies) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            if (status == noErr)
+                status = error->error_code == kBadAccess ? eventHotKeyExistsErr : eventHotKeyInvalidErr;
+            std::free(error);
+        }
+    }
+    if (status != noErr) {
+        // Ungrabbing only touches this client's grabs, so undoing every variant is safe.
+        ungrabKeys(keycodes, modifiers);
+        return status;
+    }
+    m_grabs.push_back(Grab{combo, std::move(keycodes), modifiers});
+    return noErr;
+}
+
+void X11KeyGrabber::ungrabKeys(const std::vector<std::uint8_t> &keycodes, std::uint16_t modifiers) {
+    for (std::uint32_t root : m_roots) {
+        for (std::uint8_t keycode : keycodes) {
+            for (std::uint16_t lock : lockVariants())
+                xcb_ungrab_key(m_connection, keycode, root, std::uint16_t(modifiers | lock));
+        }
+    }
+    xcb_flush(m_connection);
+}
+
+void X11KeyGrabber::ungrab(const KeyCombo &combo) {
+    const auto it =
+        std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });
+    if (it == m_grabs.end())
+        return;
+    ungrabKeys(it->keycodes, it->modifiers);
+    m_grabs.erase(it);
+}
+
+bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const std::uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    if (std::find(m_roots.begin(), m_roots.end(), key->event) == m_roots.end())
+        return false;
+    const std::uint16_t modifiers = key->state & kModifierBits & ~m_numLockMask;
+    const auto grab = std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) {
+        return g.modifiers == modifiers &&
+               std::find(g.keycodes.begin(), g.keycodes.end(), key->detail) != g.keycodes.end();
+    });
+    if (grab == m_grabs.end())
+        return false;
+    if (type == XCB_KEY_PRESS)
+        deliverPress(grab->combo);
+    return true;
+}
+
+} // namespace hotkeys

@@ -1,0 +1,49 @@
+// Another X client for the end-to-end tests: grabs Super+Shift+<letter> on the
+// root window, as a rival program holding a shortcut would.
+//   grab_key <letter> hold   grab, print "grabbed" and keep the grab until killed
+//   grab_key <letter> try    grab, print "grabbed" or "refused", release and exit (0 or 1)
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+int main(int argc, char **argv) {
+    if (argc != 3 || std::strlen(argv[1]) != 1 ||
+        (std::strcmp(argv[2], "hold") && std::strcmp(argv[2], "try"))) {
+        std::fprintf(stderr, "usage: grab_key <letter> hold|try\n");
+        return 2;
+    }
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "grab_key: cannot open the display\n");
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(argv[1][0]));
+    if (!codes || codes[0] == XCB_NO_SYMBOL) {
+        std::fprintf(stderr, "grab_key: no key for %s\n", argv[1]);
+        return 2;
+    }
+    const uint16_t modifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    xcb_generic_error_t *error =
+        xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, codes[0],
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool grabbed = error == nullptr;
+    std::free(error);
+    std::printf("%s\n", grabbed ? "grabbed" : "refused");
+    std::fflush(stdout);
+    if (std::strcmp(argv[2], "hold") == 0) {
+        std::signal(SIGTERM, [](int) { _exit(0); });
+        while (xcb_generic_event_t *event = xcb_wait_for_event(connection))
+            std::free(event);
+        return 0;
+    }
+    xcb_ungrab_key(connection, codes[0], root, modifiers);
+    xcb_disconnect(connection);
+    return grabbed ? 0 : 1;
+}
