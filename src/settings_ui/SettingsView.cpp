@@ -61,8 +61,9 @@ protected:
         const QFontMetrics metrics(font);
         const int contentHeight = kSymbolSize + kSpacing + metrics.height();
         const int top = (height() - contentHeight) / 2;
-        Symbols::paint(painter, settingsTabIcon(m_tab),
-                       QRectF((width() - kSymbolSize) / 2.0, top, kSymbolSize, kSymbolSize), foreground);
+        if (const QString symbol = settingsTabIcon(m_tab); Symbols::has(symbol))
+            Symbols::paint(painter, symbol,
+                           QRectF((width() - kSymbolSize) / 2.0, top, kSymbolSize, kSymbolSize), foreground);
         painter.setFont(font);
         painter.setPen(foreground);
         painter.drawText(QRect(0, top + kSymbolSize + kSpacing, width(), metrics.height()), Qt::AlignCenter,

@@ -2,6 +2,7 @@
 // root window, as a rival program holding a shortcut would.
 //   grab_key <letter> hold   grab, print "grabbed" and keep the grab until killed
 //   grab_key <letter> try    grab, print "grabbed" or "refused", release and exit (0 or 1)
+// A third argument "capslock" grabs the combination with CapsLock on instead.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -12,9 +13,10 @@
 #include <unistd.h>
 
 int main(int argc, char **argv) {
-    if (argc != 3 || std::strlen(argv[1]) != 1 ||
-        (std::strcmp(argv[2], "hold") && std::strcmp(argv[2], "try"))) {
-        std::fprintf(stderr, "usage: grab_key <letter> hold|try\n");
+    const bool capsLock = argc == 4 && std::strcmp(argv[3], "capslock") == 0;
+    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock) || std::strlen(argv[1]) != 1 ||
+        (std::strcmp(argv[2], "hold") != 0 && std::strcmp(argv[2], "try") != 0)) {
+        std::fprintf(stderr, "usage: grab_key <letter> hold|try [capslock]\n");
         return 2;
     }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -29,7 +31,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "grab_key: no key for %s\n", argv[1]);
         return 2;
     }
-    const uint16_t modifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT;
+    const uint16_t modifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0);
     xcb_generic_error_t *error =
         xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, codes[0],
                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));

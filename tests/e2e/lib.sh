@@ -1,0 +1,214 @@
+# Harness of the end-to-end tests: a private X server with a window manager,
+# a compositor and a tray host, the program under test with its own config
+# folder, and helpers to drive it and read what it shows and stores.
+# Sourced by test_*.sh, which CTest runs as: bash test_x.sh <program> <grab_key helper>.
+set -euo pipefail
+
+E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper>}
+E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper>}
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
+E2E_CONFIG_HOME="$E2E_DIR/config"
+E2E_SETTINGS_FILE="$E2E_CONFIG_HOME/Quorrivel/Quorrivel.conf"
+E2E_OUT="$E2E_DIR/program.out"
+E2E_ERR="$E2E_DIR/program.err"
+E2E_PIDS=()     # everything we started, stopped in reverse order
+PROGRAM_PID=""
+SCREEN_WIDTH=1280
+SCREEN_HEIGHT=800
+TRAY_HEIGHT=32
+mkdir -p "$E2E_CONFIG_HOME"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$E2E_OUT" "$E2E_ERR"; do
+        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
+    done
+    exit 1
+}
+
+cleanup() {
+    local status=$?
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$E2E_DIR"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A missing tool fails the test: the install step is meant to provide it.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "required tool '$tool' is not installed (scripts/install-deps)"
+    done
+}
+require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop
+[[ -x $E2E_PROGRAM ]] || fail "program '$E2E_PROGRAM' is missing"
+[[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
+
+# wait_until <seconds> <description> <command...>: polls the command until it succeeds.
+wait_until() {
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + timeout))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for: $what"
+        sleep 0.05
+    done
+}
+
+# wait_while <seconds> <description> <command...>: polls until the command fails.
+wait_while() {
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + timeout))
+    while "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for: $what"
+        sleep 0.05
+    done
+}
+
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$E2E_DIR/display" \
+        2>"$E2E_DIR/xvfb.log" &
+    E2E_PIDS+=($!)
+    wait_until 10 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
+    export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
+}
+
+start_window_manager() {
+    openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "openbox to manage the screen" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+start_compositor() {
+    xcompmgr >"$E2E_DIR/xcompmgr.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "xcompmgr to start" sh -c 'xwininfo -root -children | grep -q "\"xcompmgr\""'
+}
+
+# A panel along the bottom edge that holds nothing but the system tray.
+start_tray() {
+    cat >"$E2E_DIR/tint2rc" <<TINT2
+panel_items = S
+panel_size = 100% $TRAY_HEIGHT
+panel_position = bottom center horizontal
+panel_layer = top
+panel_background_id = 1
+rounded = 0
+border_width = 0
+background_color = #dddddd 100
+border_color = #000000 0
+systray_padding = 4 4 4
+systray_icon_size = 24
+autohide = 0
+TINT2
+    tint2 -c "$E2E_DIR/tint2rc" >"$E2E_DIR/tint2.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "tint2 to start its tray" grep -q "systray started" "$E2E_DIR/tint2.log"
+}
+
+# The whole desktop; start_desktop notray leaves the tray host out.
+start_desktop() {
+    start_x_server
+    start_window_manager
+    start_compositor
+    [[ ${1:-} == notray ]] || start_tray
+}
+
+# Writes `key=value` lines into the settings file before the program starts.
+preset_settings() {
+    mkdir -p "$(dirname "$E2E_SETTINGS_FILE")"
+    { echo "[General]"; printf '%s\n' "$@"; } >"$E2E_SETTINGS_FILE"
+}
+
+start_program() {
+    XDG_CONFIG_HOME="$E2E_CONFIG_HOME" "$E2E_PROGRAM" >"$E2E_OUT" 2>"$E2E_ERR" &
+    PROGRAM_PID=$!
+    E2E_PIDS+=("$PROGRAM_PID")
+    # The hot keys are registered and the settings written during start-up.
+    wait_until 20 "the program to write its settings" test -s "$E2E_SETTINGS_FILE"
+}
+
+program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# Waits for the program to end and puts its exit status in EXIT_STATUS.
+wait_for_exit() {
+    wait_while "${1:-10}" "the program to exit" kill -0 "$PROGRAM_PID"
+    EXIT_STATUS=0
+    wait "$PROGRAM_PID" || EXIT_STATUS=$?
+}
+
+# setting <key>: the stored text of one option ("" when absent).
+setting() { sed -n "s/^$1=//p" "$E2E_SETTINGS_FILE"; }
+
+setting_is() { [[ $(setting "$1") == "$2" ]]; }
+
+wait_for_setting() { wait_until "${3:-10}" "$1 to be stored as $2" setting_is "$1" "$2"; }
+
+output_has_line() { grep -qxF -- "$1" "$E2E_OUT"; }
+
+wait_for_line() { wait_until "${2:-10}" "the output line '$1'" output_has_line "$1"; }
+
+# The id of the window titled exactly <name> (mapped or not); fails when there is none.
+window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+
+wait_for_window() { wait_until "${2:-10}" "a window titled '$1'" window_id "$1"; }
+
+# The program's tray icon window, once embedded in the tray (a descendant of tint2's panel).
+tray_icon_id() {
+    local panel
+    panel=$(xdotool search --class '^tint2$' | head -n 1) || return 1
+    xwininfo -tree -id "$panel" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
+}
+
+wait_for_tray_icon() { wait_until "${1:-10}" "the tray icon to be embedded" tray_icon_id; }
+
+# The centre of a window in root coordinates: "x y".
+window_centre() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print int(x + w / 2), int(y + h / 2) }'
+}
+
+# Opens the tray menu with <button> (1 left, 3 right) and picks the item that
+# the keys after it reach, as a user would with the keyboard.
+choose_from_tray_menu() {
+    local button=$1
+    shift
+    local icon x y
+    icon=$(tray_icon_id) || fail "no tray icon to click"
+    read -r x y < <(window_centre "$icon")
+    xdotool mousemove "$x" "$y" click "$button"
+    wait_until 5 "the tray menu to open" menu_is_open
+    xdotool key "$@"
+}
+
+# Whether one of the program's menus is on screen: a mapped window of its
+# class placed directly on the root (the tray icon sits inside the panel).
+menu_is_open() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^quorrivel$' 2>/dev/null); do
+        xwininfo -root -children | grep -q "^ *$(printf '0x%x' "$id") \"Quorrivel\"" && return 0
+    done
+    return 1
+}
+
+# Whether a pointer at (x, y) lands on the window <id> (or the window manager's frame around it).
+pointer_lands_on() {
+    local id=$1 x=$2 y=$3 under
+    xdotool mousemove "$x" "$y"
+    under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+    [[ $under == "$id" ]] && return 0
+    xwininfo -children -id "$under" | grep -q "^ *$(printf '0x%x' "$id") "
+}
+
+screenshot() { import -window root "$E2E_DIR/$1.png" && echo "$E2E_DIR/$1.png"; }
+
+# Presses a global shortcut, e.g. press_shortcut super+shift+s.
+press_shortcut() { xdotool key "$1"; }

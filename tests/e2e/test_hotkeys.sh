@@ -1,0 +1,54 @@
+# Global shortcuts sent with xdotool switch every aid, with any lock key state,
+# and annotation mode makes the overlay take the mouse.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+start_program
+wait_for_tray_icon
+
+tray_icon_darkness() {
+    local shot x y
+    shot=$(screenshot "tray-$1")
+    read -r x y < <(window_centre "$(tray_icon_id)")
+    convert "$shot" -crop "24x24+$((x - 12))+$((y - 12))" -colorspace Gray -format '%[fx:1-mean]' info:
+}
+outline_darkness=$(tray_icon_darkness outline)
+
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled true
+wait_for_window "Quorrivel Overlay"
+overlay=$(window_id "Quorrivel Overlay")
+wait_until 5 "the overlay to take the mouse" pointer_lands_on "$overlay" 640 400
+
+# The status icon turns into the filled pencil: more dark ink than the outline.
+wait_until 5 "the tray icon to show the filled pencil" \
+    awk -v a="$(tray_icon_darkness filled)" -v b="$outline_darkness" 'BEGIN { exit !(a > b + 0.02) }'
+
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled false
+wait_while 5 "the overlay to let the mouse through" pointer_lands_on "$overlay" 640 400
+window_id "Quorrivel Overlay" >/dev/null || fail "the overlay window went away when annotation was switched off"
+
+# The shortcuts hold with CapsLock and NumLock on as well.
+xdotool key Caps_Lock Num_Lock
+press_shortcut super+shift+h
+wait_for_setting isCursorHaloEnabled true
+press_shortcut super+shift+l
+wait_for_setting isSpotlightEnabled true
+press_shortcut super+shift+x
+wait_for_setting isZoomEnabled true
+xdotool key Caps_Lock Num_Lock
+
+press_shortcut super+shift+x
+wait_for_setting isZoomEnabled false
+press_shortcut super+shift+w
+wait_for_setting isWhiteboardMode true
+wait_for_setting isAnnotationEnabled true
+wait_until 5 "the overlay to take the mouse again" pointer_lands_on "$overlay" 640 400
+
+# A combination that is not bound does nothing.
+before=$(md5sum <"$E2E_SETTINGS_FILE")
+press_shortcut super+shift+u
+sleep 0.3
+[[ $(md5sum <"$E2E_SETTINGS_FILE") == "$before" ]] || fail "an unbound shortcut changed the settings"
+program_running || fail "the program ended"

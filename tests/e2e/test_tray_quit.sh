@@ -1,0 +1,19 @@
+# "Quit" in the tray menu ends the program with status 0 and gives every
+# shortcut back to the X server.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+start_program
+wait_for_tray_icon
+[[ $("$E2E_GRAB_KEY" s try || true) == refused ]] || fail "Super+Shift+S is not held while running"
+
+# A left click opens the menu as well; Escape closes it again.
+choose_from_tray_menu 1 Escape
+wait_while 5 "the menu to close" menu_is_open
+
+choose_from_tray_menu 3 Up Return # the last item, "Quit"
+wait_for_exit 10
+[[ $EXIT_STATUS == 0 ]] || fail "the program exited with status $EXIT_STATUS"
+for key in s w h l x c; do
+    [[ $("$E2E_GRAB_KEY" "$key" try) == grabbed ]] || fail "Super+Shift+$key is still held after quitting"
+done
