@@ -1,0 +1,198 @@
+#include "app/HotkeyManager.h"
+#include "app/Notifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/hotkeys/InMemoryKeyGrabber.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace hotkeys;
+
+namespace {
+
+// Counts every notification a hot key can post.
+class PostedNotifications {
+public:
+    PostedNotifications() {
+        for (const QString &name : {Notifications::toggleAnnotation, Notifications::toggleWhiteboard,
+                                    Notifications::toggleCursorHalo, Notifications::toggleSpotlight,
+                                    Notifications::toggleZoom, Notifications::clearAnnotations,
+                                    Notifications::undoAnnotation, Notifications::redoAnnotation}) {
+            m_tokens.push_back(
+                NotificationCenter::defaultCenter().addObserver(name, [this, name] { ++m_counts[name]; }));
+        }
+    }
+    int count(const QString &name) const { return m_counts.count(name) ? m_counts.at(name) : 0; }
+    int total() const {
+        int sum = 0;
+        for (const auto &[name, n] : m_counts)
+            sum += n;
+        return sum;
+    }
+
+private:
+    std::map<QString, int> m_counts;
+    std::vector<Cancellable> m_tokens;
+};
+
+class HotkeyManagerTest : public ::testing::Test {
+protected:
+    InMemoryKeyGrabber &grabber() { return *inMemoryGrabber(); }
+    KeyCombo combo(const HotkeyConfig &config) { return {config.keyCode, config.modifiers}; }
+
+    std::unique_ptr<HotkeyManager> manager = std::make_unique<HotkeyManager>();
+};
+
+} // namespace
+
+TEST_F(HotkeyManagerTest, DefaultTableTakesIdentifiersOneToSixAndReRegisteringContinues) {
+    ASSERT_NE(inMemoryGrabber(), nullptr);
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 7u);
+    std::set<std::uint32_t> ids;
+    for (const auto &[id, action] : manager->hotkeyActions())
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    for (const auto &[action, config] : HotkeyConfig::defaults())
+        EXPECT_TRUE(grabber().isGrabbed(combo(config))) << qPrintable(rawValue(action));
+
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    ids.clear();
+    for (const auto &[id, action] : manager->hotkeyActions())
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::uint32_t>{7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(grabber().grabs().size(), 6u) << "the old registrations were released first";
+}
+
+TEST_F(HotkeyManagerTest, RefusedBindingPrintsOneLineAndUsesUpItsIdentifier) {
+    HotkeyMap table = HotkeyConfig::defaults();
+    const KeyCombo zoom = combo(table.at(HotkeyAction::toggleZoom));
+    grabber().holdByOtherClient(zoom);
+    table[HotkeyAction::undo] = HotkeyConfig{52, cmdKey, HotkeyAction::undo}; // no such key
+
+    testing::internal::CaptureStdout();
+    manager->registerHotkeys(table);
+    const std::string output = testing::internal::GetCapturedStdout();
+    grabber().releaseFromOtherClient(zoom);
+
+    EXPECT_EQ(output, "Failed to register hotkey for Toggle Zoom: -9878\n"
+                      "Failed to register hotkey for Undo: -9879\n");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 8u) << "seven attempts, seven identifiers";
+    for (const auto &[id, action] : manager->hotkeyActions()) {
+        EXPECT_NE(action, HotkeyAction::toggleZoom);
+        EXPECT_NE(action, HotkeyAction::undo);
+    }
+}
+
+TEST_F(HotkeyManagerTest, RecordsTheGivenActionNotTheConfigsOwn) {
+    manager->registerHotkey(HotkeyAction::redo, HotkeyConfig{5, cmdKey, HotkeyAction::toggleZoom});
+    ASSERT_EQ(manager->hotkeyActions().size(), 1u);
+    EXPECT_EQ(manager->hotkeyActions().begin()->second, HotkeyAction::redo);
+}
+
+TEST_F(HotkeyManagerTest, EachActionPostsItsNotificationInALaterTurn) {
+    const struct {
+        HotkeyAction action;
+        QString notification;
+    } cases[] = {
+        {HotkeyAction::toggleAnnotation, Notifications::toggleAnnotation},
+        {HotkeyAction::toggleWhiteboard, Notifications::toggleWhiteboard},
+        {HotkeyAction::toggleCursorHalo, Notifications::toggleCursorHalo},
+        {HotkeyAction::toggleSpotlight, Notifications::toggleSpotlight},
+        {HotkeyAction::toggleZoom, Notifications::toggleZoom},
+        {HotkeyAction::clearAnnotations, Notifications::clearAnnotations},
+        {HotkeyAction::undo, Notifications::undoAnnotation},
+        {HotkeyAction::redo, Notifications::redoAnnotation},
+    };
+    HotkeyMap table;
+    std::uint32_t key = 0;
+    for (const auto &c : cases)
+        table[c.action] = HotkeyConfig{key++, cmdKey | optionKey, c.action};
+    manager->registerHotkeys(table);
+    manager->startListening();
+
+    for (const auto &c : cases) {
+        PostedNotifications posted;
+        EXPECT_EQ(grabber().press(combo(table.at(c.action))), noErr);
+        EXPECT_EQ(posted.total(), 0) << "posted inside the key event";
+        test::processEventsFor(5);
+        EXPECT_EQ(posted.count(c.notification), 1) << qPrintable(c.notification);
+        EXPECT_EQ(posted.total(), 1);
+    }
+}
+
+TEST_F(HotkeyManagerTest, ListeningInstallsOneHandlerAndStopsCleanly) {
+    manager->stopListening(); // nothing installed: nothing happens
+    EXPECT_EQ(manager->eventHandlerRef(), nullptr);
+
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    const KeyCombo annotation = combo(HotkeyConfig::defaults().at(HotkeyAction::toggleAnnotation));
+    manager->startListening();
+    const EventHandlerRef handler = manager->eventHandlerRef();
+    manager->startListening();
+    EXPECT_EQ(manager->eventHandlerRef(), handler);
+
+    PostedNotifications posted;
+    grabber().press(annotation);
+    test::processEventsFor(5);
+    EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 1) << "one handler, one notification";
+
+    manager->stopListening();
+    EXPECT_EQ(manager->eventHandlerRef(), nullptr);
+    EXPECT_EQ(grabber().press(annotation), eventNotHandledErr);
+    test::processEventsFor(5);
+    EXPECT_EQ(posted.total(), 1);
+
+    manager->startListening();
+    EXPECT_NE(manager->eventHandlerRef(), nullptr);
+    grabber().press(annotation);
+    test::processEventsFor(5);
+    EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 2);
+}
+
+TEST_F(HotkeyManagerTest, UnknownIdentifierIsHandledAndPostsNothing) {
+    manager->startListening();
+    // A hot key of this process that the manager never registered.
+    EventHotKeyRef stranger = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(9, controlKey, {fourCharCodeValue("QRVL"), 999},
+                                  GetApplicationEventTarget(), 0, &stranger),
+              noErr);
+    PostedNotifications posted;
+    EXPECT_EQ(grabber().press({9, controlKey}), noErr);
+    test::processEventsFor(5);
+    EXPECT_EQ(posted.total(), 0);
+    UnregisterEventHotKey(stranger);
+}
+
+TEST_F(HotkeyManagerTest, UnregisteringKeepsTheCounterAndDestroyingReleasesEverything) {
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    manager->startListening();
+    manager->unregisterAllHotkeys();
+    EXPECT_TRUE(manager->hotkeyRefs().empty());
+    EXPECT_TRUE(manager->hotkeyActions().empty());
+    EXPECT_TRUE(grabber().grabs().empty());
+    EXPECT_EQ(manager->hotkeyIDCounter(), 7u);
+    manager->unregisterAllHotkeys(); // nothing registered: nothing happens
+
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    const KeyCombo annotation = combo(HotkeyConfig::defaults().at(HotkeyAction::toggleAnnotation));
+    manager.reset();
+    EXPECT_TRUE(grabber().grabs().empty());
+    EXPECT_EQ(registeredHotKeyCount(), 0u);
+    EXPECT_EQ(grabber().press(annotation), eventNotHandledErr);
+}
+
+TEST_F(HotkeyManagerTest, ATaskQueuedBeforeTheManagerDiesDoesNothing) {
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    manager->startListening();
+    PostedNotifications posted;
+    grabber().press(combo(HotkeyConfig::defaults().at(HotkeyAction::toggleSpotlight)));
+    manager.reset();
+    test::processEventsFor(5);
+    EXPECT_EQ(posted.total(), 0);
+}
