@@ -167,7 +167,6 @@ void SettingsView::showTabView() {
     // Only the selected tab lives: leaving a tab drops its view and its state.
     delete m_tabView;
     m_tabView = makeTabView(m_selectedTab);
-    m_tabView->setParent(this);
     m_tabView->setMinimumSize(500, 400);
     m_contentLayout->addWidget(m_tabView);
 }

@@ -1,0 +1,367 @@
+#include "app/AppDelegate.h"
+#include "app/HotkeyManager.h"
+#include "app/Notifications.h"
+#include "app/QuorrivelApp.h"
+#include "cursor/CursorHighlightManager.h"
+#include "model/AppSettings.h"
+#include "overlay/OverlayContainerView.h"
+#include "overlay/OverlayWindow.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WindowChrome.h"
+#include "platform/hotkeys/InMemoryKeyGrabber.h"
+#include "settings_ui/SettingsView.h"
+#include "spotlight/SpotlightManager.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+using hotkeys::KeyCombo;
+
+namespace {
+
+const KeyCombo kSuperShiftS{1, cmdKey | shiftKey};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void launch() {
+        delegate =
+            std::make_unique<AppDelegate>(AppDelegate::Services{&settings, &hotkeys, &halo, &spotlight});
+        testing::internal::CaptureStdout();
+        delegate->applicationDidFinishLaunching();
+        launchOutput = testing::internal::GetCapturedStdout();
+    }
+
+    // Runs a step and returns what it printed.
+    template <typename F> std::string printed(F step) {
+        testing::internal::CaptureStdout();
+        step();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    int countPosts(const QString &name, const std::function<void()> &step) {
+        int count = 0;
+        Cancellable token = NotificationCenter::defaultCenter().addObserver(name, [&count] { ++count; });
+        step();
+        test::processEventsFor(5);
+        return count;
+    }
+
+    hotkeys::InMemoryKeyGrabber &grabber() { return *hotkeys::inMemoryGrabber(); }
+
+    test::TempSettingsFile file;
+    Defaults database{file.path()};
+    AppSettings settings{database};
+    HotkeyManager hotkeys;
+    CursorHighlightManager halo{settings};
+    SpotlightManager spotlight{settings};
+    std::unique_ptr<AppDelegate> delegate;
+    std::string launchOutput;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, LaunchBuildsTheTrayMenuWithoutStateMarks) {
+    launch();
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    ASSERT_NE(delegate->statusMenu(), nullptr);
+    EXPECT_EQ(delegate->statusItem()->contextMenu(), delegate->statusMenu());
+    EXPECT_EQ(delegate->statusItem()->toolTip(), "Quorrivel");
+    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline");
+
+    const QStringList expected{"Toggle Annotation",
+                               "Toggle Whiteboard",
+                               "Toggle Cursor Halo",
+                               "Toggle Spotlight",
+                               "Toggle Zoom",
+                               "-",
+                               "Preferences...",
+                               "-",
+                               "Quit"};
+    QStringList titles;
+    for (QAction *action : delegate->statusMenu()->actions()) {
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_FALSE(action->isCheckable()) << qPrintable(action->text());
+    }
+    EXPECT_EQ(titles, expected);
+    const auto actions = delegate->statusMenu()->actions();
+    EXPECT_EQ(actions[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(actions[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << qPrintable(actions[i]->text());
+
+    // The offscreen platform has no tray: one line says so.
+    EXPECT_EQ(launchOutput,
+              "AppDelegate: no system tray available; the status icon appears when one starts\n");
+}
+
+TEST_F(AppDelegateTest, MenuItemsRunTheirToggles) {
+    launch();
+    const auto actions = delegate->statusMenu()->actions();
+    actions[0]->trigger();
+    EXPECT_TRUE(settings.isAnnotationEnabled.get());
+    actions[1]->trigger();
+    EXPECT_TRUE(settings.isWhiteboardMode.get());
+    actions[2]->trigger();
+    EXPECT_TRUE(halo.isEnabled.get());
+    actions[3]->trigger();
+    EXPECT_TRUE(spotlight.isSpotlightEnabled.get());
+    actions[4]->trigger();
+    EXPECT_TRUE(spotlight.isZoomEnabled.get());
+    EXPECT_EQ(printed([&] { actions[6]->trigger(); }).rfind("AppDelegate: openSettings called\n", 0), 0u);
+    EXPECT_NE(delegate->settingsWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, LeftClickOpensTheMenuAndMiddleClickTogglesAnnotation) {
+    launch();
+    emit delegate->statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(delegate->statusMenu()->isVisible());
+    delegate->statusMenu()->hide();
+    EXPECT_FALSE(settings.isAnnotationEnabled.get());
+
+    emit delegate->statusItem()->activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_TRUE(settings.isAnnotationEnabled.get());
+    EXPECT_FALSE(delegate->statusMenu()->isVisible());
+}
+
+TEST_F(AppDelegateTest, StoredTableIsRegisteredOnceAndEveryChangeReRegistersOneTurnLater) {
+    settings.hotkeys.set({{HotkeyAction::undo, HotkeyConfig{6, cmdKey, HotkeyAction::undo}},
+                          {HotkeyAction::redo, HotkeyConfig{6, cmdKey | shiftKey, HotkeyAction::redo}}});
+    launch();
+    test::processEventsFor(10);
+    EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "registered exactly once at launch";
+    EXPECT_TRUE(grabber().isGrabbed({6, cmdKey}));
+    EXPECT_NE(hotkeys.eventHandlerRef(), nullptr);
+
+    settings.hotkeys.modify([](HotkeyMap &table) { table.erase(HotkeyAction::redo); });
+    EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "re-registering waits for a later turn";
+    test::processEventsFor(10);
+    EXPECT_EQ(hotkeys.hotkeyIDCounter(), 4u);
+    EXPECT_EQ(grabber().grabs(), (std::vector<KeyCombo>{{6, cmdKey}}));
+}
+
+TEST_F(AppDelegateTest, StoredAnnotationModeBringsTheOverlayBackAfterLaunch) {
+    settings.isAnnotationEnabled.set(true);
+    launch();
+    EXPECT_EQ(delegate->overlayWindow(), nullptr) << "the overlay comes one turn after launch";
+    ASSERT_TRUE(test::waitUntil([&] { return delegate->overlayWindow() != nullptr; }));
+    test::processEventsFor(5);
+    OverlayWindow *overlay = delegate->overlayWindow();
+    EXPECT_TRUE(overlay->isAnnotationMode());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline.fill");
+}
+
+TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
+    launch();
+    test::processEventsFor(20);
+    EXPECT_EQ(delegate->overlayWindow(), nullptr);
+    delegate->toggleAnnotation();
+    ASSERT_NE(delegate->overlayWindow(), nullptr);
+    EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline.fill");
+
+    delegate->toggleAnnotation();
+    test::processEventsFor(5);
+    ASSERT_NE(delegate->overlayWindow(), nullptr) << "the overlay stays, click-through";
+    EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_TRUE(delegate->overlayWindow()->isVisible());
+    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline");
+}
+
+TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
+    launch();
+    EXPECT_EQ(grabber().press(kSuperShiftS), hotkeys::noErr);
+    EXPECT_FALSE(settings.isAnnotationEnabled.get()) << "acted on in a later turn, not inside the key event";
+    ASSERT_TRUE(test::waitUntil([&] { return settings.isAnnotationEnabled.get(); }));
+    ASSERT_NE(delegate->overlayWindow(), nullptr);
+    EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+
+    grabber().press(kSuperShiftS);
+    ASSERT_TRUE(test::waitUntil([&] { return !settings.isAnnotationEnabled.get(); }));
+    test::processEventsFor(5);
+    EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
+}
+
+TEST_F(AppDelegateTest, WhiteboardForcesAnnotationOnAndClearsEachTime) {
+    launch();
+    const int firstClears =
+        countPosts(Notifications::clearAnnotations, [&] { delegate->toggleWhiteboard(); });
+    EXPECT_TRUE(settings.isWhiteboardMode.get());
+    EXPECT_TRUE(settings.isAnnotationEnabled.get());
+    ASSERT_NE(delegate->overlayWindow(), nullptr);
+    EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_EQ(firstClears, 1);
+
+    const int secondClears =
+        countPosts(Notifications::clearAnnotations, [&] { delegate->toggleWhiteboard(); });
+    EXPECT_FALSE(settings.isWhiteboardMode.get());
+    EXPECT_TRUE(settings.isAnnotationEnabled.get()) << "switching the whiteboard off leaves annotation alone";
+    EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_EQ(secondClears, 1);
+}
+
+TEST_F(AppDelegateTest, HaloFollowsTheStoredFlagAndSpotlightAndLensLeadTheStore) {
+    settings.isCursorHaloEnabled.set(true);
+    settings.isSpotlightEnabled.set(true);
+    settings.isZoomEnabled.set(true);
+    launch();
+    EXPECT_FALSE(halo.isEnabled.get());
+    EXPECT_FALSE(spotlight.isSpotlightEnabled.get());
+    EXPECT_FALSE(spotlight.isZoomEnabled.get());
+
+    delegate->toggleCursorHalo();
+    EXPECT_FALSE(settings.isCursorHaloEnabled.get()) << "the stored flag leads";
+    EXPECT_FALSE(halo.isEnabled.get());
+    delegate->toggleCursorHalo();
+    EXPECT_TRUE(settings.isCursorHaloEnabled.get());
+    EXPECT_TRUE(halo.isEnabled.get());
+
+    delegate->toggleSpotlight();
+    EXPECT_TRUE(spotlight.isSpotlightEnabled.get()) << "the manager leads";
+    EXPECT_TRUE(settings.isSpotlightEnabled.get());
+    delegate->toggleSpotlight();
+    EXPECT_FALSE(settings.isSpotlightEnabled.get());
+
+    delegate->toggleZoom();
+    EXPECT_TRUE(spotlight.isZoomEnabled.get());
+    EXPECT_TRUE(settings.isZoomEnabled.get());
+    EXPECT_EQ(spotlight.zoomGeneration(), 1);
+    delegate->toggleZoom();
+    EXPECT_FALSE(settings.isZoomEnabled.get());
+    EXPECT_EQ(spotlight.zoomGeneration(), 2);
+}
+
+TEST_F(AppDelegateTest, OpenSettingsKeepsOneWindowAndBuildsAFreshOneAfterClosing) {
+    launch();
+    EXPECT_EQ(printed([&] { delegate->openSettings(); }), "AppDelegate: openSettings called\n"
+                                                          "AppDelegate: creating new settings window\n"
+                                                          "AppDelegate: showing settings window\n");
+    QPointer<QMainWindow> window = delegate->settingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Quorrivel Settings");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+    auto *view = qobject_cast<SettingsView *>(window->centralWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(600, 500));
+    EXPECT_EQ(view->selectedTab(), SettingsTab::general);
+    const auto toolBars = window->findChildren<QToolBar *>();
+    ASSERT_EQ(toolBars.size(), 1);
+    EXPECT_TRUE(toolBars.front()->actions().contains(view->resetAction()));
+
+    EXPECT_EQ(printed([&] { delegate->openSettings(); }),
+              "AppDelegate: openSettings called\n"
+              "AppDelegate: settings window exists, bringing to front\n");
+    EXPECT_EQ(delegate->settingsWindow(), window.data());
+
+    EXPECT_EQ(printed([&] { window->close(); }), "AppDelegate: settings window closed\n");
+    EXPECT_EQ(delegate->settingsWindow(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); })) << "a closed window is released";
+
+    EXPECT_EQ(printed([&] { delegate->openSettings(); }), "AppDelegate: openSettings called\n"
+                                                          "AppDelegate: creating new settings window\n"
+                                                          "AppDelegate: showing settings window\n");
+    EXPECT_NE(delegate->settingsWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, SettingsWindowCarriesTheCommandMenus) {
+    launch();
+    int built = 0;
+    delegate->setCommandMenus([&built](QMenuBar &bar) {
+        ++built;
+        bar.addMenu(QStringLiteral("Annotation"));
+    });
+    printed([&] { delegate->openSettings(); });
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_EQ(built, 1);
+    const auto menus = delegate->settingsWindow()->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.front()->text(), "Annotation");
+}
+
+TEST_F(AppDelegateTest, StrayWindowsAreParkedOffScreenExceptTheProgramsOwn) {
+    const QRectF parked(-10000, -10000, 1, 1);
+    const QRectF home(100, 100, 300, 200);
+    auto makeWindow = [&](auto configure) {
+        auto window = std::make_unique<QWidget>();
+        configure(*window);
+        WindowChrome::setFrame(window.get(), home);
+        return window;
+    };
+    const struct {
+        const char *what;
+        std::unique_ptr<QWidget> window;
+        bool moves;
+    } cases[] = {
+        {"plain window", makeWindow([](QWidget &) {}), true},
+        {"titled almost like the settings",
+         makeWindow([](QWidget &w) { w.setWindowTitle("Quorrivel Settings "); }), true},
+        {"the settings title", makeWindow([](QWidget &w) { w.setWindowTitle("Quorrivel Settings"); }), false},
+        {"clear background", makeWindow([](QWidget &w) { w.setAttribute(Qt::WA_TranslucentBackground); }),
+         false},
+        {"black background", makeWindow([](QWidget &w) {
+             QPalette p = w.palette();
+             p.setColor(QPalette::Window, Qt::black);
+             w.setPalette(p);
+         }),
+         false},
+        {"dark grey background", makeWindow([](QWidget &w) {
+             QPalette p = w.palette();
+             p.setColor(QPalette::Window, QColor(20, 20, 20));
+             w.setPalette(p);
+         }),
+         true},
+    };
+    launch();
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowChrome::frame(c.window.get()), c.moves ? parked : home) << c.what;
+}
+
+TEST_F(AppDelegateTest, ShutDownReleasesEveryHotKeyAndTheHandler) {
+    launch();
+    EXPECT_EQ(grabber().grabs().size(), 6u);
+    halo.isEnabled.set(true);
+    delegate->applicationWillTerminate();
+    EXPECT_TRUE(grabber().grabs().empty());
+    EXPECT_TRUE(hotkeys.hotkeyRefs().empty());
+    EXPECT_EQ(hotkeys.eventHandlerRef(), nullptr);
+    EXPECT_TRUE(halo.isEnabled.get()) << "only the halo's monitors go; its state stays";
+}
+
+TEST(QuorrivelAppTest, AnnotationCommandMenuTogglesAndClears) {
+    QuorrivelApp app;
+    QMenuBar bar;
+    app.addCommandMenus(bar);
+    ASSERT_EQ(bar.actions().size(), 1);
+    QMenu *menu = bar.actions().front()->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Annotation");
+    const auto items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Toggle Annotation Mode");
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "Clear All");
+    EXPECT_TRUE(items[0]->shortcut().isEmpty());
+    EXPECT_TRUE(items[2]->shortcut().isEmpty());
+
+    int clears = 0;
+    Cancellable token = NotificationCenter::defaultCenter().addObserver(Notifications::clearAnnotations,
+                                                                        [&clears] { ++clears; });
+    items[2]->trigger();
+    EXPECT_EQ(clears, 1);
+
+    const bool before = AppSettings::shared().isAnnotationEnabled.get();
+    items[0]->trigger();
+    EXPECT_EQ(AppSettings::shared().isAnnotationEnabled.get(), !before);
+    EXPECT_NE(app.appDelegate().overlayWindow(), nullptr);
+}
