@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -213,11 +214,16 @@ void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason) 
 void AppDelegate::updateStatusItemState() {
     if (!m_statusItem)
         return;
+    if (!m_services.bundleIcon.isEmpty() && QFile::exists(m_services.bundleIcon)) {
+        m_statusItemImage = QStringLiteral("QuorrivelIcon");
+        m_statusItem->setIcon(QIcon(QIcon(m_services.bundleIcon).pixmap(QSize(16, 16))));
+        return;
+    }
     const QString symbol = settings().isAnnotationEnabled.get() ? QStringLiteral("pencil.and.outline.fill")
                                                                 : QStringLiteral("pencil.and.outline");
     if (!Symbols::has(symbol))
         return;
-    m_statusItemSymbol = symbol;
+    m_statusItemImage = symbol;
     m_statusItem->setIcon(Symbols::icon(symbol, QApplication::palette().color(QPalette::WindowText)));
 }
 

@@ -32,6 +32,9 @@ public:
         HotkeyManager *hotkeys = nullptr;
         CursorHighlightManager *cursorHighlight = nullptr;
         SpotlightManager *spotlight = nullptr;
+        // The application's own icon; the tray shows it when it exists, otherwise
+        // a pencil symbol that is filled while annotation is on.
+        QString bundleIcon = QStringLiteral(":/QuorrivelIcon.svg");
     };
 
     AppDelegate();
@@ -42,8 +45,8 @@ public:
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     QMenu *statusMenu() const { return m_statusMenu.get(); }
     QMainWindow *settingsWindow() const { return m_settingsWindow; }
-    // The symbol the tray icon shows now.
-    const QString &statusItemSymbol() const { return m_statusItemSymbol; }
+    // The image the tray icon shows now: "QuorrivelIcon" or a symbol name.
+    const QString &statusItemImage() const { return m_statusItemImage; }
 
     // Adds the application's command menus to a window's menu bar.
     void setCommandMenus(std::function<void(QMenuBar &)> build) { m_commandMenus = std::move(build); }
@@ -90,6 +93,6 @@ private:
     Cancellable m_annotationSettingsObserver;
     Cancellable m_hotkeySettingsObserver;
     std::vector<Cancellable> m_notificationObservers; // kept for the delegate's life
-    QString m_statusItemSymbol;
+    QString m_statusItemImage;
     std::function<void(QMenuBar &)> m_commandMenus;
 };

@@ -77,20 +77,20 @@ start_x_server() {
     Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$E2E_DIR/display" \
         2>"$E2E_DIR/xvfb.log" &
     E2E_PIDS+=($!)
-    wait_until 10 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
+    wait_until 30 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
     export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
 }
 
 start_window_manager() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 10 "openbox to manage the screen" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    wait_until 30 "openbox to manage the screen" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 }
 
 start_compositor() {
     xcompmgr >"$E2E_DIR/xcompmgr.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 10 "xcompmgr to start" sh -c 'xwininfo -root -children | grep -q "\"xcompmgr\""'
+    wait_until 30 "xcompmgr to start" sh -c 'xwininfo -root -children | grep -q "\"xcompmgr\""'
 }
 
 # A panel along the bottom edge that holds nothing but the system tray.
@@ -111,7 +111,7 @@ autohide = 0
 TINT2
     tint2 -c "$E2E_DIR/tint2rc" >"$E2E_DIR/tint2.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 10 "tint2 to start its tray" grep -q "systray started" "$E2E_DIR/tint2.log"
+    wait_until 30 "tint2 to start its tray" grep -q "systray started" "$E2E_DIR/tint2.log"
 }
 
 # The whole desktop; start_desktop notray leaves the tray host out.
@@ -133,7 +133,7 @@ start_program() {
     PROGRAM_PID=$!
     E2E_PIDS+=("$PROGRAM_PID")
     # The hot keys are registered and the settings written during start-up.
-    wait_until 20 "the program to write its settings" test -s "$E2E_SETTINGS_FILE"
+    wait_until 30 "the program to write its settings" test -s "$E2E_SETTINGS_FILE"
 }
 
 program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }

@@ -29,9 +29,9 @@ done
 # Annotation is off: no overlay window until it is switched on.
 ! window_id "Quorrivel Overlay" >/dev/null || fail "an overlay window exists although annotation is off"
 
-# The icon is drawn: the tray cell holds dark pencil pixels on the light panel.
+# The tray shows the application's icon: the blue-violet of its tile, on the grey panel.
 shot=$(screenshot tray)
 read -r x y < <(window_centre "$(tray_icon_id)")
-darkest=$(convert "$shot" -crop "24x24+$((x - 12))+$((y - 12))" -colorspace Gray -format '%[fx:minima]' info:)
-awk -v d="$darkest" 'BEGIN { exit !(d < 0.3) }' || fail "the tray icon shows no symbol (darkest grey $darkest)"
+blueness=$(convert "$shot" -crop "24x24+$((x - 12))+$((y - 12))" -fx 'b-r' -format '%[fx:maxima]' info:)
+awk -v b="$blueness" 'BEGIN { exit !(b > 0.3) }' || fail "the tray icon does not show the application icon ($blueness)"
 program_running || fail "the program ended"

@@ -6,23 +6,11 @@ start_desktop
 start_program
 wait_for_tray_icon
 
-tray_icon_darkness() {
-    local shot x y
-    shot=$(screenshot "tray-$1")
-    read -r x y < <(window_centre "$(tray_icon_id)")
-    convert "$shot" -crop "24x24+$((x - 12))+$((y - 12))" -colorspace Gray -format '%[fx:1-mean]' info:
-}
-outline_darkness=$(tray_icon_darkness outline)
-
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
 wait_for_window "Quorrivel Overlay"
 overlay=$(window_id "Quorrivel Overlay")
 wait_until 5 "the overlay to take the mouse" pointer_lands_on "$overlay" 640 400
-
-# The status icon turns into the filled pencil: more dark ink than the outline.
-wait_until 5 "the tray icon to show the filled pencil" \
-    awk -v a="$(tray_icon_darkness filled)" -v b="$outline_darkness" 'BEGIN { exit !(a > b + 0.02) }'
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled false

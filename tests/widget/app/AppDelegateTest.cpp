@@ -30,9 +30,10 @@ const KeyCombo kSuperShiftS{1, cmdKey | shiftKey};
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void launch() {
-        delegate =
-            std::make_unique<AppDelegate>(AppDelegate::Services{&settings, &hotkeys, &halo, &spotlight});
+    // Without a bundle icon unless one is given, so the tray shows the state-dependent pencils.
+    void launch(const QString &bundleIcon = {}) {
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegate::Services{&settings, &hotkeys, &halo, &spotlight, bundleIcon});
         testing::internal::CaptureStdout();
         delegate->applicationDidFinishLaunching();
         launchOutput = testing::internal::GetCapturedStdout();
@@ -73,7 +74,7 @@ TEST_F(AppDelegateTest, LaunchBuildsTheTrayMenuWithoutStateMarks) {
     ASSERT_NE(delegate->statusMenu(), nullptr);
     EXPECT_EQ(delegate->statusItem()->contextMenu(), delegate->statusMenu());
     EXPECT_EQ(delegate->statusItem()->toolTip(), "Quorrivel");
-    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline");
+    EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline");
 
     const QStringList expected{"Toggle Annotation",
                                "Toggle Whiteboard",
@@ -99,6 +100,21 @@ TEST_F(AppDelegateTest, LaunchBuildsTheTrayMenuWithoutStateMarks) {
     // The offscreen platform has no tray: one line says so.
     EXPECT_EQ(launchOutput,
               "AppDelegate: no system tray available; the status icon appears when one starts\n");
+}
+
+TEST_F(AppDelegateTest, ABundleIconIsShownWhateverTheAnnotationMode) {
+    launch(QStringLiteral(":/QuorrivelIcon.svg"));
+    EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
+    EXPECT_FALSE(delegate->statusItem()->icon().isNull());
+    delegate->toggleAnnotation();
+    test::processEventsFor(5);
+    EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
+}
+
+TEST_F(AppDelegateTest, AMissingBundleIconFallsBackToThePencil) {
+    launch(QStringLiteral(":/no-such-icon.svg"));
+    EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline");
+    EXPECT_FALSE(delegate->statusItem()->icon().isNull());
 }
 
 TEST_F(AppDelegateTest, MenuItemsRunTheirToggles) {
@@ -155,7 +171,7 @@ TEST_F(AppDelegateTest, StoredAnnotationModeBringsTheOverlayBackAfterLaunch) {
     OverlayWindow *overlay = delegate->overlayWindow();
     EXPECT_TRUE(overlay->isAnnotationMode());
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline.fill");
+    EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 }
 
 TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
@@ -165,14 +181,14 @@ TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     delegate->toggleAnnotation();
     ASSERT_NE(delegate->overlayWindow(), nullptr);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
-    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline.fill");
+    EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 
     delegate->toggleAnnotation();
     test::processEventsFor(5);
     ASSERT_NE(delegate->overlayWindow(), nullptr) << "the overlay stays, click-through";
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_TRUE(delegate->overlayWindow()->isVisible());
-    EXPECT_EQ(delegate->statusItemSymbol(), "pencil.and.outline");
+    EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline");
 }
 
 TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {

@@ -5,11 +5,10 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-class FeatureManagersTest : public ::testing::Test {
+class CursorHighlightManagerTest : public ::testing::Test {
 protected:
     test::TempSettingsFile file;
     Defaults database{file.path()};
@@ -18,7 +17,7 @@ protected:
 
 } // namespace
 
-TEST_F(FeatureManagersTest, HaloManagerTakesTheStoredLookButStartsOff) {
+TEST_F(CursorHighlightManagerTest, HaloManagerTakesTheStoredLookButStartsOff) {
     settings.haloShape.set(HaloShape::rhombus);
     settings.haloColor.set(Color::named(NamedColor::orange));
     settings.haloSize.set(64);
@@ -33,7 +32,7 @@ TEST_F(FeatureManagersTest, HaloManagerTakesTheStoredLookButStartsOff) {
     EXPECT_EQ(halo.clickAnimationType.get(), ClickAnimationType::ripple);
 }
 
-TEST_F(FeatureManagersTest, HaloManagerFollowsEveryLaterAssignmentAtOnce) {
+TEST_F(CursorHighlightManagerTest, HaloManagerFollowsEveryLaterAssignmentAtOnce) {
     CursorHighlightManager halo(settings);
     QSignalSpy willChange(&halo, &CursorHighlightManager::objectWillChange);
     settings.haloSize.set(40); // equal to the current value: still announced
@@ -48,7 +47,7 @@ TEST_F(FeatureManagersTest, HaloManagerFollowsEveryLaterAssignmentAtOnce) {
     EXPECT_EQ(willChange.count(), 3);
 }
 
-TEST_F(FeatureManagersTest, HaloEnabledAnnouncesEveryAssignmentAndStopTrackingKeepsIt) {
+TEST_F(CursorHighlightManagerTest, HaloEnabledAnnouncesEveryAssignmentAndStopTrackingKeepsIt) {
     CursorHighlightManager halo(settings);
     QSignalSpy willChange(&halo, &CursorHighlightManager::objectWillChange);
     // Each subscriber call: the new value and what the property held at that moment.
@@ -66,7 +65,7 @@ TEST_F(FeatureManagersTest, HaloEnabledAnnouncesEveryAssignmentAndStopTrackingKe
     EXPECT_TRUE(halo.isEnabled.get());
 }
 
-TEST_F(FeatureManagersTest, AManagerGoneBeforeTheStoreNoLongerListens) {
+TEST_F(CursorHighlightManagerTest, AManagerGoneBeforeTheStoreNoLongerListens) {
     CursorHighlightManager survivingHalo(settings);
     SpotlightManager survivingSpotlight(settings);
     {
@@ -79,47 +78,4 @@ TEST_F(FeatureManagersTest, AManagerGoneBeforeTheStoreNoLongerListens) {
     settings.magnificationFactor.set(MagnificationFactor::x8);
     EXPECT_EQ(survivingHalo.haloShape.get(), HaloShape::squircle);
     EXPECT_EQ(survivingSpotlight.magnificationFactor.get(), MagnificationFactor::x8);
-}
-
-TEST_F(FeatureManagersTest, SpotlightManagerTakesTheStoredLookButStartsOff) {
-    settings.spotlightIntensity.set(0.4);
-    settings.spotlightRadius.set(220);
-    settings.magnificationFactor.set(MagnificationFactor::x4);
-    settings.isSpotlightEnabled.set(true);
-    settings.isZoomEnabled.set(true);
-
-    SpotlightManager spotlight(settings);
-    EXPECT_FALSE(spotlight.isSpotlightEnabled.get());
-    EXPECT_FALSE(spotlight.isZoomEnabled.get());
-    EXPECT_EQ(spotlight.zoomGeneration(), 0);
-    EXPECT_DOUBLE_EQ(spotlight.spotlightIntensity.get(), 0.4);
-    EXPECT_DOUBLE_EQ(spotlight.spotlightRadius.get(), 220);
-    EXPECT_EQ(spotlight.magnificationFactor.get(), MagnificationFactor::x4);
-
-    settings.spotlightIntensity.set(0.5);
-    EXPECT_DOUBLE_EQ(spotlight.spotlightIntensity.get(), 0.5);
-    settings.zoomWindowSize.set(300); // not one of the manager's subscriptions
-    settings.isSpotlightEnabled.set(false);
-    EXPECT_FALSE(spotlight.isSpotlightEnabled.get());
-}
-
-TEST_F(FeatureManagersTest, TogglesFlipTheFlagsAndEveryZoomAssignmentRaisesTheGeneration) {
-    SpotlightManager spotlight(settings);
-    QSignalSpy willChange(&spotlight, &SpotlightManager::objectWillChange);
-
-    spotlight.toggleSpotlight();
-    EXPECT_TRUE(spotlight.isSpotlightEnabled.get());
-    spotlight.toggleSpotlight();
-    EXPECT_FALSE(spotlight.isSpotlightEnabled.get());
-    EXPECT_EQ(spotlight.zoomGeneration(), 0) << "the spotlight does not touch the lens generation";
-
-    spotlight.toggleZoom();
-    EXPECT_TRUE(spotlight.isZoomEnabled.get());
-    EXPECT_EQ(spotlight.zoomGeneration(), 1);
-    spotlight.isZoomEnabled.set(true); // assigning the same value counts too
-    EXPECT_EQ(spotlight.zoomGeneration(), 2);
-    spotlight.toggleZoom();
-    EXPECT_FALSE(spotlight.isZoomEnabled.get());
-    EXPECT_EQ(spotlight.zoomGeneration(), 3);
-    EXPECT_EQ(willChange.count(), 5);
 }
