@@ -66,12 +66,9 @@ wait_until() {
 wait_while() {
     local timeout=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + timeout))
-    while "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for: $what"
-        sleep 0.05
-    done
+    wait_until "$timeout" "$what" fails "$@"
 }
+fails() { ! "$@"; }
 
 start_x_server() {
     Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$E2E_DIR/display" \
@@ -206,6 +203,13 @@ pointer_lands_on() {
     under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
     [[ $under == "$id" ]] && return 0
     xwininfo -children -id "$under" | grep -q "^ *$(printf '0x%x' "$id") "
+}
+
+# Waits for the overlay window and for it to take the mouse at (x, y); sets OVERLAY to its id.
+wait_for_overlay_taking_mouse() {
+    wait_for_window "Quorrivel Overlay"
+    OVERLAY=$(window_id "Quorrivel Overlay")
+    wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" "$1" "$2"
 }
 
 screenshot() { import -window root "$E2E_DIR/$1.png" && echo "$E2E_DIR/$1.png"; }

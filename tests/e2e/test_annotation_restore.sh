@@ -6,9 +6,7 @@ start_desktop
 preset_settings isAnnotationEnabled=true isCursorHaloEnabled=true isSpotlightEnabled=true
 start_program
 
-wait_for_window "Quorrivel Overlay"
-overlay=$(window_id "Quorrivel Overlay")
-wait_until 5 "the restored overlay to take the mouse" pointer_lands_on "$overlay" 300 300
+wait_for_overlay_taking_mouse 300 300
 setting_is isAnnotationEnabled true || fail "annotation mode was not kept"
 
 # The stored halo flag leads: the first toggle stores false (the halo was off anyway).

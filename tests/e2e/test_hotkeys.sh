@@ -8,13 +8,11 @@ wait_for_tray_icon
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
-wait_for_window "Quorrivel Overlay"
-overlay=$(window_id "Quorrivel Overlay")
-wait_until 5 "the overlay to take the mouse" pointer_lands_on "$overlay" 640 400
+wait_for_overlay_taking_mouse 640 400
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled false
-wait_while 5 "the overlay to let the mouse through" pointer_lands_on "$overlay" 640 400
+wait_while 5 "the overlay to let the mouse through" pointer_lands_on "$OVERLAY" 640 400
 window_id "Quorrivel Overlay" >/dev/null || fail "the overlay window went away when annotation was switched off"
 
 # The shortcuts hold with CapsLock and NumLock on as well.
@@ -32,7 +30,7 @@ wait_for_setting isZoomEnabled false
 press_shortcut super+shift+w
 wait_for_setting isWhiteboardMode true
 wait_for_setting isAnnotationEnabled true
-wait_until 5 "the overlay to take the mouse again" pointer_lands_on "$overlay" 640 400
+wait_until 5 "the overlay to take the mouse again" pointer_lands_on "$OVERLAY" 640 400
 
 # A combination that is not bound does nothing.
 before=$(md5sum <"$E2E_SETTINGS_FILE")

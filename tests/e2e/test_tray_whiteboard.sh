@@ -9,9 +9,7 @@ wait_for_tray_icon
 choose_from_tray_menu 3 Down Down Return # the second item
 wait_for_setting isWhiteboardMode true
 wait_for_setting isAnnotationEnabled true
-wait_for_window "Quorrivel Overlay"
-overlay=$(window_id "Quorrivel Overlay")
-wait_until 5 "the overlay to take the mouse" pointer_lands_on "$overlay" 640 400
+wait_for_overlay_taking_mouse 640 400
 
 # The overlay covers the panel while it takes the mouse; the shortcut switches it back.
 press_shortcut super+shift+s
