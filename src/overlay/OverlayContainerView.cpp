@@ -31,7 +31,11 @@ QEasingCurve easeOut() {
 OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *parent)
     : QWidget(parent), m_settings(settings) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The host's size from the start: the first rebuild may already place the toolbar.
+    if (parent)
+        resize(parent->size());
     m_mainCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(false), this);
+    m_mainCanvas->setGeometry(rect());
 
     connect(&m_settings, &AppSettings::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
     connect(&m_drawingState, &DrawingState::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
@@ -136,9 +140,14 @@ void OverlayContainerView::insertToolbar() {
     // Placed at the remembered centre; a never-placed bar goes near the top right.
     const ToolbarPosition stored = m_settings.toolbarPosition.get();
     m_toolbarPosition = QPointF(stored.x, stored.y);
-    if (stored.x == 0 && stored.y == 0)
-        m_toolbarPosition = QPointF(width() - toolbarDefaultInsetFromRight, toolbarDefaultY);
     m_toolbar->adjustSize();
+    if (stored.x == 0 && stored.y == 0) {
+        // Kept whole on the overlay: a bar wider than 300 points would stick out on the right.
+        const double halfWidth = m_toolbar->width() / 2.0;
+        const double x =
+            std::max(halfWidth, std::min(width() - toolbarDefaultInsetFromRight, width() - halfWidth));
+        m_toolbarPosition = QPointF(x, toolbarDefaultY);
+    }
     centreToolbar();
     m_toolbar->show();
 }

@@ -216,3 +216,27 @@ screenshot() { import -window root "$E2E_DIR/$1.png" && echo "$E2E_DIR/$1.png"; 
 
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
+
+# pixel <png> <x> <y>: the colour there as "r g b" (0-255).
+pixel() {
+    convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
+}
+
+# pixel_near <png> <x> <y> <r> <g> <b> [tolerance]: whether the pixel is within tolerance of the colour.
+pixel_near() {
+    local r g b
+    read -r r g b < <(pixel "$1" "$2" "$3")
+    local t=${7:-6}
+    ((r >= $4 - t && r <= $4 + t && g >= $5 - t && g <= $5 + t && b >= $6 - t && b <= $6 + t))
+}
+
+# drag <x1> <y1> <x2> <y2>: a pressed-button drag in small relative steps, as a hand makes it.
+drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 steps=12 i
+    xdotool mousemove "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+        sleep 0.02
+    done
+    xdotool mouseup 1
+}

@@ -177,11 +177,12 @@ TEST_F(RootViewTest, ToolbarIsShownWithAnnotationAndDrivesTheDrawing) {
 TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreOrTheDefaultPlace) {
     struct Case {
         ToolbarPosition stored;
-        QPointF placed;
+        std::optional<QPointF> placed; // none: the default place
     } cases[] = {
-        {{0, 0}, {500 - 150, 50}}, // never placed: not written back
-        {{120.5, 80}, {120.5, 80}},
-        {{0, 80}, {0, 80}},
+        {{0, 0}, std::nullopt}, // never placed: not written back
+        {{120.5, 80}, QPointF(120.5, 80)},
+        {{0, 80}, QPointF(0, 80)},
+        {{0, 0}, std::nullopt}, // dragged to exactly (0, 0) counts as never placed
     };
     for (const Case &c : cases) {
         settings.isAnnotationEnabled.set(false);
@@ -190,14 +191,28 @@ TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreOrTheDefaultPlace) {
         settings.isAnnotationEnabled.set(true);
         settle();
         ASSERT_TRUE(root->toolbar());
-        EXPECT_EQ(root->toolbarPosition(), c.placed);
-        EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - c.placed).manhattanLength(), 1.0);
+        // The default place is near the top right corner, with the whole bar on the overlay.
+        const QPointF placed = c.placed.value_or(QPointF(root->width() - root->toolbar()->width() / 2.0, 50));
+        EXPECT_EQ(root->toolbarPosition(), placed);
+        EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - placed).manhattanLength(), 1.0);
         EXPECT_EQ(settings.toolbarPosition(), c.stored);
     }
     // A resize of the overlay does not move a shown toolbar.
-    root->resize(800, 400);
+    const QPointF before = root->toolbarPosition();
+    root->resize(300, 300);
     settle();
-    EXPECT_EQ(root->toolbarPosition(), QPointF(0, 80));
+    EXPECT_EQ(root->toolbarPosition(), before);
+}
+
+TEST_F(RootViewTest, TheDefaultPlaceKeepsTheWholeToolbarOnTheOverlay) {
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    const QRect bar = root->toolbar()->geometry();
+    ASSERT_GT(bar.width(), 300) << "the bar is wider than twice its inset";
+    EXPECT_LE(bar.right(), root->width());
+    EXPECT_GE(bar.left(), 0);
+    EXPECT_EQ(root->toolbarPosition().y(), 50);
+    EXPECT_EQ(settings.toolbarPosition(), ToolbarPosition{});
 }
 
 TEST_F(RootViewTest, DraggingTheToolbarMovesItAndStoresTheLastPlaceOnRelease) {

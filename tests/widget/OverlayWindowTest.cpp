@@ -1,5 +1,6 @@
 #include "overlay/OverlayWindow.h"
 #include "app/Notifications.h"
+#include "model/AppSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
@@ -44,4 +45,19 @@ TEST(OverlayWindow, FollowsTheMainScreenAndTheRootViewFollowsTheWindow) {
     EXPECT_EQ(window.hostingView()->size(), QSize(1024, 768));
     EXPECT_EQ(window.hostingView()->mainCanvas()->size(), QSize(1024, 768));
     Screens::setTestScreens({});
+}
+
+TEST(OverlayWindow, ComesUpAnnotatingWithTheToolbarNearTheTopRightCorner) {
+    AppSettings &settings = AppSettings::shared();
+    settings.isAnnotationEnabled.set(true); // as left on at the last run
+    settings.toolbarPosition.set(ToolbarPosition::defaultPosition);
+    OverlayWindow window(QRectF(0, 0, 1200, 700));
+    window.setAnnotationMode(true);
+    window.show();
+    test::processEventsFor(10);
+    const QWidget *toolbar = window.hostingView()->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->geometry().right(), 1200 - 1) << "placed against the right edge, not the left";
+    EXPECT_NEAR(QRectF(toolbar->geometry()).center().y(), 50, 1);
+    settings.isAnnotationEnabled.set(false);
 }
