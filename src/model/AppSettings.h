@@ -5,7 +5,7 @@
 #include "model/SettingsEncoding.h"
 #include "platform/Color.h"
 #include "platform/Defaults.h"
-#include "platform/Published.h"
+#include "platform/ObservableProperty.h"
 
 #include <QObject>
 #include <vector>
@@ -34,9 +34,7 @@ public:
     using SaveFn = void (*)(Defaults &, SettingsKey, const T &);
     using LoadFn = T (*)(Defaults &, SettingsKey, const T &);
 
-    Setting(AppSettings &owner, SettingsKey key, T defaultValue, SaveFn save, LoadFn load)
-        : SettingBase(owner, key), m_default(defaultValue), m_value(std::move(defaultValue)), m_save(save),
-          m_load(load) {}
+    Setting(AppSettings &owner, SettingsKey key, T defaultValue, SaveFn save, LoadFn load);
 
     const T &get() const { return m_value.get(); }
     const T &operator()() const { return m_value.get(); }
@@ -44,7 +42,7 @@ public:
 
     // Announces the change, publishes the value (subscribers run now), stores
     // it and writes it to the database; equal values are no exception.
-    void set(T value);
+    void set(T value) { m_value.set(std::move(value)); }
 
     // Applies `change` to a copy of the value, then assigns it once.
     template <typename F> void modify(F change) {
@@ -67,9 +65,8 @@ public:
 
 private:
     const T m_default;
-    Published<T> m_value;
-    SaveFn m_save;
     LoadFn m_load;
+    ObservableProperty<T> m_value;
 };
 
 // The single store of user options. Every option is written to the defaults
@@ -152,11 +149,12 @@ private:
     } m_loader{*this};
 };
 
-template <typename T> void Setting<T>::set(T value) {
-    emit m_owner.objectWillChange();
-    m_value.assign(std::move(value));
-    m_save(m_owner.m_userDefaults, m_key, m_value.get());
-}
+template <typename T>
+Setting<T>::Setting(AppSettings &owner, SettingsKey key, T defaultValue, SaveFn save, LoadFn load)
+    : SettingBase(owner, key), m_default(defaultValue), m_load(load),
+      m_value(
+          std::move(defaultValue), [&owner] { emit owner.objectWillChange(); },
+          [this, save] { save(m_owner.m_userDefaults, m_key, get()); }) {}
 
 template <typename T> void Setting<T>::load() {
     set(m_load(m_owner.m_userDefaults, m_key, m_default));
