@@ -4,7 +4,6 @@
 #include "app/Notifications.h"
 #include "cursor/CursorHighlightManager.h"
 #include "model/AppSettings.h"
-#include "overlay/OverlayContainerView.h" // before OverlayWindow.h, whose inline accessor needs it
 #include "overlay/OverlayWindow.h"
 #include "platform/Diagnostics.h"
 #include "platform/MainQueue.h"
@@ -66,7 +65,7 @@ SpotlightManager &AppDelegate::spotlightManager() const {
     return m_services.spotlight ? *m_services.spotlight : SpotlightManager::shared();
 }
 
-// MARK: start-up and shut-down
+// --- start-up and shut-down
 
 void AppDelegate::applicationDidFinishLaunching() {
     // An accessory: no main window, and closing a window never ends the program.
@@ -99,7 +98,7 @@ void AppDelegate::moveStrayWindowsOffScreen() {
     }
 }
 
-// MARK: subscriptions and hot keys
+// --- subscriptions and hot keys
 
 void AppDelegate::observeAnnotationSettings() {
     m_annotationSettingsObserver = settings().isAnnotationEnabled.subscribe([this](bool enabled) {
@@ -138,7 +137,7 @@ void AppDelegate::observeHotkeySettings() {
     });
 }
 
-// MARK: overlay
+// --- overlay
 
 void AppDelegate::ensureOverlayWindow() {
     if (m_overlayWindow)
@@ -160,7 +159,7 @@ void AppDelegate::updateOverlayForScreens() {
         m_overlayWindow->updateForScreen(*screen);
 }
 
-// MARK: status item
+// --- status item
 
 void AppDelegate::setupStatusItem() {
     m_statusItem = std::make_unique<QSystemTrayIcon>();
@@ -231,7 +230,7 @@ void AppDelegate::menuBarButtonClicked() {
     toggleAnnotation();
 }
 
-// MARK: toggles
+// --- toggles
 
 void AppDelegate::toggleAnnotation() {
     const bool enabled = !settings().isAnnotationEnabled.get();
@@ -271,7 +270,7 @@ void AppDelegate::toggleZoom() {
     settings().isZoomEnabled.set(spotlightManager().isZoomEnabled.get());
 }
 
-// MARK: settings window
+// --- settings window
 
 void AppDelegate::openSettings() {
     Diagnostics::printLine(QStringLiteral("AppDelegate: openSettings called"));
