@@ -20,20 +20,48 @@ mkdir -p "$E2E_CONFIG_HOME"
 
 fail() {
     echo "FAIL: $*" >&2
-    for log in "$E2E_OUT" "$E2E_ERR"; do
+    for log in "$E2E_OUT" "$E2E_ERR" "$E2E_DIR"/*.log; do
         [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
     done
     exit 1
 }
 
+# An X server that stops removes its socket by path; if a new server has just
+# taken the same display number, that removes the new server's socket. So X
+# servers are started and stopped one at a time across all tests on the machine.
+E2E_X_LOCK=${TMPDIR:-/tmp}/quorrivel-e2e-xserver.lock
+E2E_XVFB_PID=""
+E2E_X_LOCK_FD=""
+with_x_lock() {
+    exec {E2E_X_LOCK_FD}>>"$E2E_X_LOCK"
+    flock "$E2E_X_LOCK_FD"
+    "$@"
+    exec {E2E_X_LOCK_FD}>&-
+    E2E_X_LOCK_FD=""
+}
+
+stop_x_server() {
+    [[ -n $E2E_XVFB_PID ]] && is_our_child "$E2E_XVFB_PID" || return 0
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+}
+
+# Whether <pid> is a child of this shell not yet reaped. A reaped child's
+# number may already belong to another process (another test's X server).
+is_our_child() { [[ " $(jobs -p | tr '\n' ' ') " == *" $1 "* ]]; }
+
 cleanup() {
     local status=$?
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+        is_our_child "${E2E_PIDS[i]}" && kill "${E2E_PIDS[i]}" 2>/dev/null || true
     done
     for pid in "${E2E_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        is_our_child "$pid" && wait "$pid" 2>/dev/null || true
     done
+    # A test that failed while starting its server still holds the lock.
+    [[ -z $E2E_X_LOCK_FD ]] || exec {E2E_X_LOCK_FD}>&-
+    E2E_X_LOCK_FD=""
+    with_x_lock stop_x_server
     rm -rf "$E2E_DIR"
     exit "$status"
 }
@@ -47,7 +75,7 @@ require_tools() {
         command -v "$tool" >/dev/null || fail "required tool '$tool' is not installed (scripts/install-deps)"
     done
 }
-require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop
+require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop flock
 [[ -x $E2E_PROGRAM ]] || fail "program '$E2E_PROGRAM' is missing"
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
 
@@ -70,13 +98,19 @@ wait_while() {
 }
 fails() { ! "$@"; }
 
-start_x_server() {
+# Xvfb picks a free display itself (-displayfd); the server is ready once it answers.
+launch_x_server() {
+    : >"$E2E_DIR/display"
+    # The server must not inherit the lock, or the lock would last as long as the server.
     Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$E2E_DIR/display" \
-        2>"$E2E_DIR/xvfb.log" &
-    E2E_PIDS+=($!)
+        2>"$E2E_DIR/xvfb.log" {E2E_X_LOCK_FD}>&- &
+    E2E_XVFB_PID=$!
     wait_until 30 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
     export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
+    wait_until 30 "Xvfb to answer on $DISPLAY" xprop -root _NET_SUPPORTED
 }
+
+start_x_server() { with_x_lock launch_x_server; }
 
 start_window_manager() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
