@@ -10,31 +10,32 @@ namespace Screens {
 
 namespace {
 
-std::optional<std::vector<ScreenInfo>> &testScreens() {
-    static std::optional<std::vector<ScreenInfo>> screens;
+struct TestScreens {
+    QRectF primaryQtGeometry;
+    std::vector<ScreenInfo> screens;
+};
+
+std::optional<TestScreens> &testScreens() {
+    static std::optional<TestScreens> screens;
     return screens;
 }
 
-// The primary screen's Qt geometry, which anchors the conversion.
+// The primary screen's Qt geometry anchors the conversion: its bottom-left
+// corner is our origin.
 QRectF primaryQtGeometry() {
-    if (const auto &test = testScreens(); test && !test->empty())
-        return toQt(test->front().frame);
+    if (const auto &test = testScreens())
+        return test->primaryQtGeometry;
     if (QScreen *primary = QGuiApplication::primaryScreen())
         return primary->geometry();
     return {};
 }
 
-// The bottom edge of the primary screen in Qt coordinates: y = 0 of ours.
 double baseline() {
-    if (const auto &test = testScreens(); test && !test->empty())
-        return test->front().frame.height(); // test screens are laid out with primary at Qt (x, 0)
     const QRectF primary = primaryQtGeometry();
     return primary.y() + primary.height();
 }
 
 double originX() {
-    if (const auto &test = testScreens(); test && !test->empty())
-        return 0;
     return primaryQtGeometry().x();
 }
 
@@ -69,7 +70,7 @@ QRectF toQt(const QRectF &r) {
 
 std::vector<ScreenInfo> screens() {
     if (const auto &test = testScreens())
-        return *test;
+        return test->screens;
     std::vector<ScreenInfo> result;
     QScreen *primary = QGuiApplication::primaryScreen();
     const auto all = QGuiApplication::screens();
@@ -94,20 +95,16 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor)
         testScreens().reset();
         return;
     }
-    std::vector<ScreenInfo> result;
-    const double primaryBottom = qtGeometries.front().y() + qtGeometries.front().height();
-    const double primaryLeft = qtGeometries.front().x();
+    testScreens() = TestScreens{qtGeometries.front(), {}};
     for (std::size_t i = 0; i < qtGeometries.size(); ++i) {
-        const QRectF &g = qtGeometries[i];
         ScreenInfo info;
-        info.frame = QRectF(g.x() - primaryLeft, primaryBottom - (g.y() + g.height()), g.width(), g.height());
+        info.frame = fromQt(qtGeometries[i]);
         info.visibleFrame = info.frame;
         info.backingScaleFactor = scaleFactor;
         info.displayNumber = quint32(i + 1);
         info.name = QStringLiteral("test-%1").arg(i);
-        result.push_back(info);
+        testScreens()->screens.push_back(info);
     }
-    testScreens() = result;
 }
 
 QPointF mouseLocation() {

@@ -34,8 +34,7 @@ std::vector<ScreenInfo> screens();
 std::optional<ScreenInfo> mainScreen();
 
 // Tests replace the real screens with chosen ones (Qt geometry of each given
-// in `qtGeometries`, the first being primary and placed at Qt's origin); an empty
-// list restores the real ones.
+// in `qtGeometries`, the first being primary); an empty list restores the real ones.
 void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0);
 
 // Conversions between Qt's global geometry (top-left origin, y down) and ours.
