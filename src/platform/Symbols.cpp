@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <cmath>
 
@@ -20,41 +21,47 @@ bool has(const QString &name) {
     return !name.contains(u'/') && QFile::exists(resourcePath(name));
 }
 
-void paint(QPainter &painter, const QString &name, const QRectF &target, const QColor &tint) {
-    if (!has(name))
-        return;
-    QSvgRenderer renderer(resourcePath(name));
-    if (!renderer.isValid() || target.isEmpty())
-        return;
-    // Render black-on-clear into a layer, then colour every painted pixel with the tint.
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage layer(QSize(int(std::ceil(target.width() * dpr)), int(std::ceil(target.height() * dpr))),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        QSizeF box = renderer.defaultSize();
-        box.scale(layer.size(), Qt::KeepAspectRatio);
-        const QPointF origin((layer.width() - box.width()) / 2, (layer.height() - box.height()) / 2);
-        renderer.render(&p, QRectF(origin, box));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(layer.rect(), tint);
-    }
-    layer.setDevicePixelRatio(dpr);
-    painter.drawImage(target.topLeft(), layer);
-}
-
+// Renders black-on-clear, then colours every painted pixel with the tint.
 QPixmap pixmap(const QString &name, const QSizeF &size, const QColor &tint, qreal devicePixelRatio) {
     if (!has(name) || size.isEmpty())
         return {};
-    QPixmap result(QSize(int(std::ceil(size.width() * devicePixelRatio)),
-                         int(std::ceil(size.height() * devicePixelRatio))));
+    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
+    // Buttons repaint their symbol on every hover and press: parse and rasterise once per look.
+    const QString key = QStringLiteral("symbol:%1:%2x%3:%4")
+                            .arg(name)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(tint.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap result;
+    if (!QPixmapCache::find(key, &result)) {
+        QSvgRenderer renderer(resourcePath(name));
+        if (!renderer.isValid())
+            return {};
+        QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing);
+            QSizeF box = renderer.defaultSize();
+            box.scale(layer.size(), Qt::KeepAspectRatio);
+            const QPointF origin((layer.width() - box.width()) / 2, (layer.height() - box.height()) / 2);
+            renderer.render(&p, QRectF(origin, box));
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(layer.rect(), tint);
+        }
+        result = QPixmap::fromImage(std::move(layer));
+        QPixmapCache::insert(key, result);
+    }
     result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    paint(painter, name, QRectF(QPointF(0, 0), size), tint);
     return result;
+}
+
+void paint(QPainter &painter, const QString &name, const QRectF &target, const QColor &tint) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap symbol = pixmap(name, target.size(), tint, dpr);
+    if (!symbol.isNull())
+        painter.drawPixmap(target.topLeft(), symbol);
 }
 
 QIcon icon(const QString &name, const QColor &tint) {
