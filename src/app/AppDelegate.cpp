@@ -188,6 +188,7 @@ void AppDelegate::setupStatusItem() {
     // Quitting ends the loop; aboutToQuit then runs the shut-down steps.
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_statusItem->setContextMenu(m_statusMenu.get());
+    qApp->installEventFilter(this);
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Diagnostics::printLine(
@@ -199,11 +200,10 @@ void AppDelegate::setupStatusItem() {
 void AppDelegate::statusItemActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        // A left click opens the menu too; the right button opens it by itself.
-        m_statusMenu->popup(QCursor::pos());
-        break;
     case QSystemTrayIcon::MiddleClick:
-        menuBarButtonClicked();
+    case QSystemTrayIcon::DoubleClick:
+        // Every click opens the menu; the right button opens it by itself.
+        m_statusMenu->popup(QCursor::pos());
         break;
     default:
         break;
@@ -309,6 +309,13 @@ void AppDelegate::openSettings() {
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    // Qt's X11 tray icon turns a quick second press into a double click and
+    // opens no menu for it (none at all for the right button); users
+    // double-click icons, so any double click on it counts as a click.
+    if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")) {
+        statusItemActivated(QSystemTrayIcon::DoubleClick);
+        return true;
+    }
     if (event->type() == QEvent::Close && watched == m_settingsWindow) {
         Diagnostics::printLine(QStringLiteral("AppDelegate: settings window closed"));
         // The next openSettings() builds a fresh window and view.

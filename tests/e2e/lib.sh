@@ -23,6 +23,10 @@ fail() {
     for log in "$E2E_OUT" "$E2E_ERR" "$E2E_DIR"/*.log; do
         [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
     done
+    if [[ -n ${DISPLAY:-} ]]; then
+        echo "--- window tree" >&2
+        timeout 5 xwininfo -root -tree >&2 2>/dev/null || true
+    fi
     exit 1
 }
 
@@ -41,22 +45,32 @@ with_x_lock() {
 }
 
 stop_x_server() {
-    [[ -n $E2E_XVFB_PID ]] && is_our_child "$E2E_XVFB_PID" || return 0
-    kill "$E2E_XVFB_PID" 2>/dev/null || true
-    wait "$E2E_XVFB_PID" 2>/dev/null || true
+    [[ -n $E2E_XVFB_PID ]] && stop_child "$E2E_XVFB_PID"
+    return 0
 }
 
 # Whether <pid> is a child of this shell not yet reaped. A reaped child's
 # number may already belong to another process (another test's X server).
 is_our_child() { [[ " $(jobs -p | tr '\n' ' ') " == *" $1 "* ]]; }
 
+# Ends one child of ours: SIGTERM, and SIGKILL when it is still there after a
+# short wait (a client busy at that moment may miss or ignore SIGTERM).
+stop_child() {
+    local pid=$1 i
+    is_our_child "$pid" || return 0
+    kill "$pid" 2>/dev/null || true
+    for ((i = 0; i < 40; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+}
+
 cleanup() {
     local status=$?
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        is_our_child "${E2E_PIDS[i]}" && kill "${E2E_PIDS[i]}" 2>/dev/null || true
-    done
-    for pid in "${E2E_PIDS[@]}"; do
-        is_our_child "$pid" && wait "$pid" 2>/dev/null || true
+        stop_child "${E2E_PIDS[i]}"
     done
     # A test that failed while starting its server still holds the lock.
     [[ -z $E2E_X_LOCK_FD ]] || exec {E2E_X_LOCK_FD}>&-
@@ -99,10 +113,12 @@ wait_while() {
 fails() { ! "$@"; }
 
 # Xvfb picks a free display itself (-displayfd); the server is ready once it answers.
+# -noreset: without it the server resets when its last client (the readiness
+# probe) disconnects, and a client connecting during the reset is refused.
 launch_x_server() {
     : >"$E2E_DIR/display"
     # The server must not inherit the lock, or the lock would last as long as the server.
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$E2E_DIR/display" \
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 3>"$E2E_DIR/display" \
         2>"$E2E_DIR/xvfb.log" {E2E_X_LOCK_FD}>&- &
     E2E_XVFB_PID=$!
     wait_until 30 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
@@ -207,15 +223,26 @@ window_centre() {
         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print int(x + w / 2), int(y + h / 2) }'
 }
 
+# Clicks on the tray icon keep a gap longer than the double-click interval
+# (400 ms by default), so that each one is a click of its own.
+E2E_LAST_TRAY_CLICK_MS=0
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+click_tray_icon() {
+    local button=$1 icon x y gap
+    icon=$(tray_icon_id) || fail "no tray icon to click"
+    read -r x y < <(window_centre "$icon")
+    gap=$(($(now_ms) - E2E_LAST_TRAY_CLICK_MS))
+    ((gap >= 700)) || sleep "0.$(printf '%03d' $((700 - gap)))"
+    xdotool mousemove "$x" "$y" click "$button"
+    E2E_LAST_TRAY_CLICK_MS=$(now_ms)
+}
+
 # Opens the tray menu with <button> (1 left, 3 right) and picks the item that
 # the keys after it reach, as a user would with the keyboard.
 choose_from_tray_menu() {
     local button=$1
     shift
-    local icon x y
-    icon=$(tray_icon_id) || fail "no tray icon to click"
-    read -r x y < <(window_centre "$icon")
-    xdotool mousemove "$x" "$y" click "$button"
+    click_tray_icon "$button"
     wait_until 5 "the tray menu to open" menu_is_open
     xdotool key "$@"
 }

@@ -11,6 +11,16 @@ wait_for_tray_icon
 choose_from_tray_menu 1 Escape
 wait_while 5 "the menu to close" menu_is_open
 
+# A click that follows the last one within the double-click interval opens it too.
+read -r x y < <(window_centre "$(tray_icon_id)")
+sleep 0.7
+xdotool mousemove "$x" "$y" click 3
+wait_until 5 "the menu to open" menu_is_open
+xdotool key Escape click 3
+wait_until 5 "the menu to open on a quick second click" menu_is_open
+xdotool key Escape
+wait_while 5 "the menu to close" menu_is_open
+
 choose_from_tray_menu 3 Up Return # the last item, "Quit"
 wait_for_exit 10
 [[ $EXIT_STATUS == 0 ]] || fail "the program exited with status $EXIT_STATUS"

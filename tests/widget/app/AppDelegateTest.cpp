@@ -134,16 +134,14 @@ TEST_F(AppDelegateTest, MenuItemsRunTheirToggles) {
     EXPECT_NE(delegate->settingsWindow(), nullptr);
 }
 
-TEST_F(AppDelegateTest, LeftClickOpensTheMenuAndMiddleClickTogglesAnnotation) {
+TEST_F(AppDelegateTest, EveryClickOnTheIconOpensTheMenuAndNoneTogglesAnnotation) {
     launch();
-    emit delegate->statusItem()->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(delegate->statusMenu()->isVisible());
-    delegate->statusMenu()->hide();
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
+        emit delegate->statusItem()->activated(reason);
+        EXPECT_TRUE(delegate->statusMenu()->isVisible()) << reason;
+        delegate->statusMenu()->hide();
+    }
     EXPECT_FALSE(settings.isAnnotationEnabled.get());
-
-    emit delegate->statusItem()->activated(QSystemTrayIcon::MiddleClick);
-    EXPECT_TRUE(settings.isAnnotationEnabled.get());
-    EXPECT_FALSE(delegate->statusMenu()->isVisible());
 }
 
 TEST_F(AppDelegateTest, StoredTableIsRegisteredOnceAndEveryChangeReRegistersOneTurnLater) {
