@@ -161,6 +161,27 @@ void AppDelegate::updateOverlayForScreens() {
 
 // --- status item
 
+namespace {
+// Application-wide filter that turns a double click on the tray icon's own
+// window into a call of onDoubleClick.
+class TrayDoubleClickFilter : public QObject {
+public:
+    TrayDoubleClickFilter(QObject *parent, std::function<void()> onDoubleClick)
+        : QObject(parent), m_onDoubleClick(std::move(onDoubleClick)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::MouseButtonDblClick || !watched->inherits("QSystemTrayIconSys"))
+            return false;
+        m_onDoubleClick();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+} // namespace
+
 void AppDelegate::setupStatusItem() {
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(kAccessibilityDescription);
@@ -188,7 +209,10 @@ void AppDelegate::setupStatusItem() {
     // Quitting ends the loop; aboutToQuit then runs the shut-down steps.
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_statusItem->setContextMenu(m_statusMenu.get());
-    qApp->installEventFilter(this);
+    // Qt's X11 tray icon turns a quick second press into a double click and
+    // opens no menu for it (none at all for the right button); users
+    // double-click icons, so any double click on it counts as a click.
+    qApp->installEventFilter(new TrayDoubleClickFilter(this, [this] { statusItemActivated(QSystemTrayIcon::DoubleClick); }));
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Diagnostics::printLine(
@@ -309,13 +333,6 @@ void AppDelegate::openSettings() {
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
-    // Qt's X11 tray icon turns a quick second press into a double click and
-    // opens no menu for it (none at all for the right button); users
-    // double-click icons, so any double click on it counts as a click.
-    if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")) {
-        statusItemActivated(QSystemTrayIcon::DoubleClick);
-        return true;
-    }
     if (event->type() == QEvent::Close && watched == m_settingsWindow) {
         Diagnostics::printLine(QStringLiteral("AppDelegate: settings window closed"));
         // The next openSettings() builds a fresh window and view.
