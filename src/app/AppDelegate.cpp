@@ -84,6 +84,7 @@ void AppDelegate::applicationWillTerminate() {
     cursorHighlightManager().stopTracking();
     hotkeyManager().unregisterAllHotkeys();
     hotkeyManager().stopListening();
+    settings().userDefaults().synchronize();
 }
 
 void AppDelegate::moveStrayWindowsOffScreen() {

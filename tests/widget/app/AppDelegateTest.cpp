@@ -14,10 +14,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
@@ -341,11 +343,23 @@ TEST_F(AppDelegateTest, StrayWindowsAreParkedOffScreenExceptTheProgramsOwn) {
         EXPECT_EQ(WindowChrome::frame(c.window.get()), c.moves ? parked : home) << c.what;
 }
 
+TEST_F(AppDelegateTest, StartUpWritesTheSettingsFileAtMostTwice) {
+    EXPECT_EQ(database.fileWrites(), 1) << "the store writes the file once when it is created";
+    launch();
+    QTest::qWait(2 * int(Defaults::kWriteDelay.count())); // whatever launch assigned, a turn later too
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !database.hasUnwrittenChanges(); }, 5000));
+    EXPECT_LE(database.fileWrites(), 2);
+}
+
 TEST_F(AppDelegateTest, ShutDownReleasesEveryHotKeyAndTheHandler) {
     launch();
     EXPECT_EQ(grabber().grabs().size(), 6u);
     halo.isEnabled.set(true);
+    settings.lineWidth.set(7.5);
     delegate->applicationWillTerminate();
+    QFile stored(file.path());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().split('\n').contains("lineWidth=7.5")) << "written before the loop ends";
     EXPECT_TRUE(grabber().grabs().empty());
     EXPECT_TRUE(hotkeys.hotkeyRefs().empty());
     EXPECT_EQ(hotkeys.eventHandlerRef(), nullptr);
