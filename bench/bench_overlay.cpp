@@ -3,6 +3,7 @@
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
+#include "support/ReferenceEraser.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -148,7 +149,7 @@ void BM_EraserPass(benchmark::State &state) {
     eraserPass<Eraser::processEraser>(state);
 }
 void BM_EraserPassAllPairs(benchmark::State &state) {
-    eraserPass<Eraser::processEraserAllPairs>(state);
+    eraserPass<ReferenceEraser::processEraser>(state);
 }
 BENCHMARK(BM_EraserPass)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EraserPassAllPairs)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -98,6 +98,39 @@ TEST_F(RootViewTest, EraserDragErasesWithoutAnUndoSnapshot) {
     EXPECT_EQ(state().undoStack().size(), snapshots);
 }
 
+TEST_F(RootViewTest, ErasingAcrossAStrokeLeavesAVisibleGapAndTheRemovalTakesEveryPiece) {
+    root->setAutoEraseTimeScale(0.25); // removal 0.5 s after completion
+    settings.isAnnotationEnabled.set(true);
+    settings.autoEraseTimer.set(AutoEraseTimer::twoSeconds);
+    settings.lineWidth.set(6);
+    std::vector<QPoint> line;
+    for (int x = 20; x <= 380; x += 10)
+        line.emplace_back(x, 100);
+    drawWith(DrawingTool::pen, line);
+    ASSERT_EQ(state().strokes().size(), 1u);
+    const QUuid id = state().strokes()[0]->id;
+
+    // No turn of the event loop from here to the checks, so the removal cannot come first.
+    settings.selectedTool.set(DrawingTool::eraser);
+    root->rebuild();
+    QWidget *canvas = root->mainCanvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(200, 60));
+    QTest::mouseMove(canvas, QPoint(200, 100));
+    QTest::mouseMove(canvas, QPoint(200, 140));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(200, 140));
+    ASSERT_EQ(state().strokes().size(), 2u);
+    EXPECT_EQ(state().strokes()[0]->id, id);
+    EXPECT_EQ(state().strokes()[1]->id, id);
+
+    const QImage image = root->grab().toImage();
+    const QRgb empty = image.pixel(200, 250);
+    EXPECT_EQ(image.pixel(200, 100), empty) << "nothing bridges the gap";
+    EXPECT_NE(image.pixel(100, 100), empty);
+    EXPECT_NE(image.pixel(300, 100), empty);
+
+    ASSERT_TRUE(test::waitUntil([&] { return state().strokes().empty(); }, 10000));
+}
+
 TEST_F(RootViewTest, ClearUndoAndRedoNotificationsReachTheStore) {
     settings.isAnnotationEnabled.set(true);
     drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
