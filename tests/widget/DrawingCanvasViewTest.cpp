@@ -211,6 +211,26 @@ TEST_F(CanvasTest, DragsDrawNothingWhileTheTextFieldIsOpen) {
     EXPECT_TRUE(canvas->isEditingText());
 }
 
+TEST_F(CanvasTest, HighlighterShowsWhatLiesBelowWhileDrawnAndOnceCommitted) {
+    useTool(DrawingTool::highlighter, 16);
+    const QColor below(40, 60, 80), orange = Color::named(NamedColor::orange).toQColor();
+    const auto expectFortyPercent = [&](const char *when) {
+        const QColor shown = host->grab().toImage().pixelColor(150, 100);
+        EXPECT_NEAR(shown.red(), 0.4 * orange.red() + 0.6 * below.red(), 2) << when;
+        EXPECT_NEAR(shown.green(), 0.4 * orange.green() + 0.6 * below.green(), 2) << when;
+        EXPECT_NEAR(shown.blue(), 0.4 * orange.blue() + 0.6 * below.blue(), 2) << when;
+    };
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(50, 100));
+    for (int x = 60; x <= 250; x += 10)
+        QTest::mouseMove(canvas, QPoint(x, 100));
+    expectFortyPercent("while drawn");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(250, 100));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].swiftUIColor(), Color::named(NamedColor::orange)) << "the stroke keeps its colour";
+    state.addStroke(completed[0]);
+    expectFortyPercent("committed");
+}
+
 // What the window shows after incremental repaints must equal a full repaint.
 TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
     StrokeList committed;
