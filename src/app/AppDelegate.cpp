@@ -147,7 +147,7 @@ void AppDelegate::ensureOverlayWindow() {
         return;
     const auto screen = Screens::mainScreen();
     const QRectF frame = screen ? screen->visibleFrame : QRectF(0, 0, 1024, 768);
-    m_overlayWindow = std::make_unique<OverlayWindow>(frame);
+    m_overlayWindow = std::make_unique<OverlayWindow>(settings(), frame);
     m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
     WindowChrome::orderFront(m_overlayWindow.get());
     m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(

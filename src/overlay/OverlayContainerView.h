@@ -59,7 +59,7 @@ protected:
 
 private:
     void scheduleRebuild();
-    CanvasInputs canvasInputs(bool whiteboardCanvas);
+    CanvasInputs canvasInputs();
     void updateToolbarLayer(bool present);
     void insertToolbar();
     void centreToolbar();

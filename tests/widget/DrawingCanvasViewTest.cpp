@@ -1,6 +1,5 @@
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/StrokeRenderer.h"
-#include "support/TestSupport.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -223,7 +222,7 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
     useTool(DrawingTool::text);
     const auto type = [&](const QString &text) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
-        ASSERT_TRUE(test::waitUntil([&] { return canvas->textField()->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }));
         QTest::keyClicks(canvas->textField(), text);
     };
 
@@ -239,7 +238,7 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    ASSERT_TRUE(test::waitUntil([&] { return completed.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 2; }));
     EXPECT_EQ(completed[1].textContent, "two");
     EXPECT_FALSE(canvas->isEditingText());
 }
@@ -275,7 +274,7 @@ TEST_F(CanvasTest, CommittedTextIsDrawnWhereItStoodWhileTyped) {
         state.setStrokes({});
         QTest::mouseClick(canvas, Qt::LeftButton, {}, click);
         QLineEdit *field = canvas->textField();
-        ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
         QTest::keyClicks(field, "Highly legible Text");
         // Only the columns before the caret count.
         const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -330,10 +329,10 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
     for (int i = 1; i <= 30; ++i) {
         QTest::mouseMove(canvas, QPoint(40 + i * 11, 40 + (i * 37) % 200));
-        test::processEventsFor(2);
+        QTest::qWait(2);
     }
     ASSERT_TRUE(state.currentStroke());
-    test::processEventsFor(20);
+    QTest::qWait(20);
     const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
 
     const auto freshHost = makeHost();
@@ -341,7 +340,7 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
     fresh.resize(freshHost->size());
     freshHost->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(freshHost.get()));
-    test::processEventsFor(20);
+    QTest::qWait(20);
     const QImage full = freshHost->screen()->grabWindow(freshHost->winId()).toImage();
     ASSERT_EQ(incremental.size(), full.size());
     int differing = 0;
@@ -369,10 +368,10 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));
     for (int x = 20; x <= 300; x += 10)
         QTest::mouseMove(canvas, QPoint(x, 150));
-    test::processEventsFor(20);
+    QTest::qWait(20);
     canvas->installEventFilter(&recorder);
     QTest::mouseMove(canvas, QPoint(310, 150));
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder.rects.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.rects.empty(); }));
     for (const QRect &r : recorder.rects) {
         EXPECT_GT(r.left(), 200) << "the start of the stroke is not repainted";
         EXPECT_LT(r.width() * r.height(), 60 * 60);

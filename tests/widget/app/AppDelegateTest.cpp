@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -53,7 +54,7 @@ protected:
         int count = 0;
         Cancellable token = NotificationCenter::defaultCenter().addObserver(name, [&count] { ++count; });
         step();
-        test::processEventsFor(5);
+        QTest::qWait(5);
         return count;
     }
 
@@ -110,7 +111,7 @@ TEST_F(AppDelegateTest, ABundleIconIsShownWhateverTheAnnotationMode) {
     EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
     EXPECT_FALSE(delegate->statusItem()->icon().isNull());
     delegate->toggleAnnotation();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
 }
 
@@ -152,14 +153,14 @@ TEST_F(AppDelegateTest, StoredTableIsRegisteredOnceAndEveryChangeReRegistersOneT
     settings.hotkeys.set({{HotkeyAction::undo, HotkeyConfig{6, cmdKey, HotkeyAction::undo}},
                           {HotkeyAction::redo, HotkeyConfig{6, cmdKey | shiftKey, HotkeyAction::redo}}});
     launch();
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "registered exactly once at launch";
     EXPECT_TRUE(grabber().isGrabbed({6, cmdKey}));
     EXPECT_NE(hotkeys.eventHandlerRef(), nullptr);
 
     settings.hotkeys.modify([](HotkeyMap &table) { table.erase(HotkeyAction::redo); });
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "re-registering waits for a later turn";
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 4u);
     EXPECT_EQ(grabber().grabs(), (std::vector<KeyCombo>{{6, cmdKey}}));
 }
@@ -168,17 +169,28 @@ TEST_F(AppDelegateTest, StoredAnnotationModeBringsTheOverlayBackAfterLaunch) {
     settings.isAnnotationEnabled.set(true);
     launch();
     EXPECT_EQ(delegate->overlayWindow(), nullptr) << "the overlay comes one turn after launch";
-    ASSERT_TRUE(test::waitUntil([&] { return delegate->overlayWindow() != nullptr; }));
-    test::processEventsFor(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->overlayWindow() != nullptr; }));
+    QTest::qWait(5);
     OverlayWindow *overlay = delegate->overlayWindow();
     EXPECT_TRUE(overlay->isAnnotationMode());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 }
 
+TEST_F(AppDelegateTest, TheOverlayDrawsWithTheDelegatesStore) {
+    AppSettings::shared().isAnnotationEnabled.set(false); // the process-wide store would hide the toolbar
+    settings.isAnnotationEnabled.set(true);
+    settings.lineWidth.set(17);
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->overlayWindow() != nullptr; }));
+    OverlayContainerView *view = delegate->overlayWindow()->hostingView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->toolbar() != nullptr; }));
+    EXPECT_EQ(view->mainCanvas()->inputs().lineWidth, 17);
+}
+
 TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     launch();
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_EQ(delegate->overlayWindow(), nullptr);
     delegate->toggleAnnotation();
     ASSERT_NE(delegate->overlayWindow(), nullptr);
@@ -186,7 +198,7 @@ TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 
     delegate->toggleAnnotation();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     ASSERT_NE(delegate->overlayWindow(), nullptr) << "the overlay stays, click-through";
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_TRUE(delegate->overlayWindow()->isVisible());
@@ -207,13 +219,13 @@ TEST_F(AppDelegateTest, OverlayLeavesThePanelsFreeAndFollowsTheirChanges) {
     // The panel moves to the top edge and grows, as a desktop may change it at any time.
     Screens::setTestScreens({screen}, 1.0, {QRectF(0, 40, 1280, 760)});
     NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
-    EXPECT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return delegate->overlayWindow()->geometry() == QRect(0, 40, 1280, 760);
     })) << "overlay at "
         << delegate->overlayWindow()->geometry().y();
 
     delegate->toggleWhiteboard();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_EQ(delegate->overlayWindow()->geometry(), QRect(0, 40, 1280, 760))
         << "the whiteboard keeps clear of it too";
@@ -223,13 +235,13 @@ TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
     launch();
     EXPECT_EQ(grabber().press(kSuperShiftS), hotkeys::noErr);
     EXPECT_FALSE(settings.isAnnotationEnabled.get()) << "acted on in a later turn, not inside the key event";
-    ASSERT_TRUE(test::waitUntil([&] { return settings.isAnnotationEnabled.get(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isAnnotationEnabled.get(); }));
     ASSERT_NE(delegate->overlayWindow(), nullptr);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
 
     grabber().press(kSuperShiftS);
-    ASSERT_TRUE(test::waitUntil([&] { return !settings.isAnnotationEnabled.get(); }));
-    test::processEventsFor(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.isAnnotationEnabled.get(); }));
+    QTest::qWait(5);
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
 }
 
@@ -310,7 +322,7 @@ TEST_F(AppDelegateTest, OpenSettingsKeepsOneWindowAndBuildsAFreshOneAfterClosing
 
     EXPECT_EQ(printed([&] { window->close(); }), "AppDelegate: settings window closed\n");
     EXPECT_EQ(delegate->settingsWindow(), nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); })) << "a closed window is released";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); })) << "a closed window is released";
 
     EXPECT_EQ(printed([&] { delegate->openSettings(); }), "AppDelegate: openSettings called\n"
                                                           "AppDelegate: creating new settings window\n"
@@ -325,7 +337,7 @@ TEST_F(AppDelegateTest, PreferencesRestoresAMinimisedSettingsWindowAndActivatesI
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->showMinimized();
-    ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
 
     QAction *preferences = nullptr;
     for (QAction *action : delegate->statusMenu()->actions()) {

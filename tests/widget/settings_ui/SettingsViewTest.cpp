@@ -20,7 +20,7 @@ protected:
 
     void click(SettingsTab tab) {
         QTest::mouseClick(view.tabButton(tab), Qt::LeftButton);
-        test::processEventsFor(5); // lets the layout place the new tab view
+        QTest::qWait(5); // lets the layout place the new tab view
     }
 
     test::TempSettingsFile file;
