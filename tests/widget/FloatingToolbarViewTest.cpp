@@ -272,6 +272,20 @@ TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
     }
 }
 
+TEST_F(Toolbar, OpeningThePickerUntouchedKeepsTheColourMenusRing) {
+    // Cyan, the default drawing colour, lies in both sections of the colour menu.
+    ASSERT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    QTest::mouseClick(bar->colorPicker(), Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+
+    EXPECT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    openMenu(bar->colorButton(), bar->colorMenu());
+    EXPECT_EQ(ringed(swatches("quickColors")), 1);
+    EXPECT_EQ(ringed(swatches("moreColors")), 1);
+}
+
 TEST_F(Toolbar, HidingTheBarClosesThePickerAndForgetsTheHover) {
     openMenu(bar->colorButton(), bar->colorMenu());
     clickAction(bar->colorMenu(), "customColor");
