@@ -85,7 +85,8 @@ TEST_F(Picker, OpeningLeavesTheDrawingColourBitIdentical) {
     // Every palette colour (cyan is the default drawing colour) and a few odd ones: the hue,
     // saturation and brightness round trip would change their last bits.
     std::vector<Color> colours = Color::defaultPalette();
-    colours.insert(colours.end(), {{0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}, {0.1, 0.7, 0.3, 1}});
+    colours.insert(colours.end(),
+                   {{0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}, {0.1, 0.7, 0.3, 1}});
     for (const Color &colour : colours) {
         SCOPED_TRACE(ColorPickerView::colorHex(colour).toStdString());
         settings.selectedColor.set(colour);
