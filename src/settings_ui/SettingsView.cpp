@@ -7,6 +7,7 @@
 #include "settings_ui/AnnotationSettingsView.h"
 #include "settings_ui/CursorSettingsView.h"
 #include "settings_ui/GeneralSettingsView.h"
+#include "settings_ui/HotkeySettingsView.h"
 #include "settings_ui/SpotlightSettingsView.h"
 #include "spotlight/SpotlightManager.h"
 
@@ -201,7 +202,7 @@ QWidget *SettingsView::makeTabView(SettingsTab tab) {
         view = new SpotlightSettingsView(m_appSettings, m_spotlight);
         break;
     case SettingsTab::hotkeys:
-        view = new QWidget();
+        view = new HotkeySettingsView(m_appSettings);
         break;
     case SettingsTab::about:
         view = new AboutSettingsView();
