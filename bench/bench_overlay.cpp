@@ -5,6 +5,8 @@
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
 
+#include "support/BenchScale.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
@@ -121,7 +123,11 @@ void BM_DragRepaint(benchmark::State &state) {
     }
     state.counters["paints"] = benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DragRepaint)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragRepaint)
+    ->Arg(0)
+    ->Arg(bench::size(10000))
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::finish);
 
 // The screen sizes that finishing and fading are compared on: their cost must
 // not grow with the screen. The drawing is the same on both.
@@ -196,7 +202,7 @@ void BM_AddStroke(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddStroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddStroke)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // Copying a drawing of N strokes with all their points: what a snapshot
 // would cost if strokes were not shared.
@@ -211,7 +217,7 @@ void BM_DeepCopyDrawing(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DeepCopyDrawing)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeepCopyDrawing)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // A 200-point eraser of width 20 crossing the drawing from left to right.
 DrawingStroke crossingEraser() {
@@ -241,8 +247,11 @@ void BM_EraserPass(benchmark::State &state) {
 void BM_EraserPassAllPairs(benchmark::State &state) {
     eraserPass<Eraser::processEraserAllPairs>(state);
 }
-BENCHMARK(BM_EraserPass)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EraserPassAllPairs)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraserPass)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
+BENCHMARK(BM_EraserPassAllPairs)
+    ->Arg(bench::size(10000))
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::finish);
 
 } // namespace
 

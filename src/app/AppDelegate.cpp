@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/HotkeyManager.h"
-#include "app/Notifications.h"
 #include "cursor/CursorHighlightManager.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "overlay/OverlayWindow.h"
 #include "platform/Diagnostics.h"
 #include "platform/MainQueue.h"

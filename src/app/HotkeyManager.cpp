@@ -1,6 +1,6 @@
 #include "app/HotkeyManager.h"
 
-#include "app/Notifications.h"
+#include "model/Notifications.h"
 #include "platform/Diagnostics.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "app/QuorrivelApp.h"
 
-#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>

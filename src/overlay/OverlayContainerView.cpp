@@ -1,7 +1,7 @@
 #include "overlay/OverlayContainerView.h"
 
-#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/Eraser.h"
 #include "overlay/ToolbarDragGesture.h"

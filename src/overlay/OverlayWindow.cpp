@@ -1,7 +1,7 @@
 #include "overlay/OverlayWindow.h"
 
-#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "overlay/OverlayContainerView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"

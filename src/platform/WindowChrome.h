@@ -11,6 +11,22 @@ namespace WindowChrome {
 // (per-pixel translucent) background. Call before the window is shown.
 void makeFloatingClearWindow(QWidget *window);
 
+// How a floating panel looks: clear (per-pixel translucent, no shadow) or
+// opaque black with the window manager's shadow.
+struct FloatingPanelStyle {
+    bool clear = true;
+};
+
+// A window that floats above the others, lets every click through, shows on
+// every desktop, is shown without activation and never takes focus, and has
+// no task-bar or pager entry. Call before the window is first shown; the
+// desktop states are asked for again at every show, since window managers drop
+// them when a window is hidden.
+void makeFloatingPanel(QWidget *window, FloatingPanelStyle style = {});
+
+// Whether `window` was made with makeFloatingPanel().
+bool isFloatingPanel(const QWidget *window);
+
 // Shows the window on every virtual desktop (EWMH, X11 only; elsewhere nothing).
 void showOnAllDesktops(QWidget *window);
 

@@ -7,7 +7,7 @@ SpotlightManager &SpotlightManager::shared() {
     return *manager;
 }
 
-SpotlightManager::SpotlightManager(AppSettings &settings) {
+SpotlightManager::SpotlightManager(AppSettings &settings) : m_settings(settings) {
     setupSettingsObserver(settings);
 }
 
@@ -27,6 +27,27 @@ void SpotlightManager::toggleSpotlight() {
 
 void SpotlightManager::toggleZoom() {
     isZoomEnabled.set(!isZoomEnabled.get());
+}
+
+void SpotlightManager::updateSettings(std::optional<double> intensity, std::optional<double> radius,
+                                      std::optional<MagnificationFactor> magnification,
+                                      std::optional<double> zoomWindowSize, std::optional<double> zoomWindowOffsetX,
+                                      std::optional<double> zoomWindowOffsetY,
+                                      std::optional<bool> showZoomCrosshair) {
+    if (intensity)
+        spotlightIntensity.set(*intensity);
+    if (radius)
+        spotlightRadius.set(*radius);
+    if (magnification)
+        magnificationFactor.set(*magnification);
+    if (zoomWindowSize)
+        m_settings.zoomWindowSize.set(*zoomWindowSize);
+    if (zoomWindowOffsetX)
+        m_settings.zoomWindowOffsetX.set(*zoomWindowOffsetX);
+    if (zoomWindowOffsetY)
+        m_settings.zoomWindowOffsetY.set(*zoomWindowOffsetY);
+    if (showZoomCrosshair)
+        m_settings.showZoomCrosshair.set(*showZoomCrosshair);
 }
 
 void SpotlightManager::isSpotlightEnabledDidSet() {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -39,6 +40,15 @@ public:
     void toggleSpotlight();
     void toggleZoom();
 
+    // Assigns each value that is present, in argument order: the first three to
+    // the manager's properties, the lens options to the settings store.
+    void updateSettings(std::optional<double> intensity = std::nullopt, std::optional<double> radius = std::nullopt,
+                        std::optional<MagnificationFactor> magnification = std::nullopt,
+                        std::optional<double> zoomWindowSize = std::nullopt,
+                        std::optional<double> zoomWindowOffsetX = std::nullopt,
+                        std::optional<double> zoomWindowOffsetY = std::nullopt,
+                        std::optional<bool> showZoomCrosshair = std::nullopt);
+
     // Raised by one on every assignment of isZoomEnabled, so that a late answer
     // of an earlier lens start can tell that it is stale.
     std::int64_t zoomGeneration() const { return m_zoomGeneration; }
@@ -59,6 +69,7 @@ private:
     void startZoom(std::int64_t generation);
     void stopZoom();
 
+    AppSettings &m_settings;
     std::vector<Cancellable> m_settingsObservers;
     std::int64_t m_zoomGeneration = 0;
 };

@@ -1,11 +1,13 @@
 # Harness of the end-to-end tests: a private X server with a window manager,
 # a compositor and a tray host, the program under test with its own config
 # folder, and helpers to drive it and read what it shows and stores.
-# Sourced by test_*.sh, which CTest runs as: bash test_x.sh <program> <grab_key helper>.
+# Sourced by test_*.sh, which CTest runs as:
+#   bash test_x.sh <program> <grab_key helper> [<pointer_probe helper>].
 set -euo pipefail
 
 E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper>}
 E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper>}
+E2E_POINTER_PROBE=${3:-}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
 E2E_SETTINGS_FILE="$E2E_CONFIG_HOME/Quorrivel/Quorrivel.conf"

@@ -1,6 +1,6 @@
 #include "overlay/OverlayContainerView.h"
-#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 #include "toolbar/FloatingToolbarView.h"

@@ -1,6 +1,6 @@
 #include "overlay/OverlayWindow.h"
-#include "app/Notifications.h"
 #include "model/AppSettings.h"
+#include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"

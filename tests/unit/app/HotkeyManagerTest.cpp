@@ -1,5 +1,5 @@
 #include "app/HotkeyManager.h"
-#include "app/Notifications.h"
+#include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
 #include "support/TestSupport.h"

@@ -58,3 +58,33 @@ TEST_F(SpotlightManagerTest, TogglesFlipTheFlagsAndEveryZoomAssignmentRaisesTheG
     EXPECT_EQ(spotlight.zoomGeneration(), 3);
     EXPECT_EQ(willChange.count(), 5);
 }
+
+TEST_F(SpotlightManagerTest, UpdateSettingsAssignsOnlyThePresentValues) {
+    SpotlightManager spotlight(settings);
+    QSignalSpy willChange(&spotlight, &SpotlightManager::objectWillChange);
+    QSignalSpy storeWillChange(&settings, &AppSettings::objectWillChange);
+
+    spotlight.updateSettings();
+    EXPECT_EQ(willChange.count(), 0);
+    EXPECT_EQ(storeWillChange.count(), 0);
+
+    // The crosshair alone goes to the store and leaves the manager untouched.
+    spotlight.updateSettings(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             false);
+    EXPECT_FALSE(settings.showZoomCrosshair.get());
+    EXPECT_FALSE(database.boolValue(rawValue(SettingsKey::showZoomCrosshair)).value_or(true));
+    EXPECT_EQ(willChange.count(), 0);
+
+    spotlight.updateSettings(0.3, 90, MagnificationFactor::x8, 260, 12, 14, true);
+    EXPECT_DOUBLE_EQ(spotlight.spotlightIntensity.get(), 0.3);
+    EXPECT_DOUBLE_EQ(spotlight.spotlightRadius.get(), 90);
+    EXPECT_EQ(spotlight.magnificationFactor.get(), MagnificationFactor::x8);
+    EXPECT_EQ(willChange.count(), 3);
+    // The look values are the manager's own: the store keeps its options.
+    EXPECT_DOUBLE_EQ(settings.spotlightIntensity.get(), 0.7);
+    EXPECT_DOUBLE_EQ(settings.zoomWindowSize.get(), 260);
+    EXPECT_DOUBLE_EQ(settings.zoomWindowOffsetX.get(), 12);
+    EXPECT_DOUBLE_EQ(settings.zoomWindowOffsetY.get(), 14);
+    EXPECT_TRUE(settings.showZoomCrosshair.get());
+    EXPECT_DOUBLE_EQ(database.doubleValue(rawValue(SettingsKey::zoomWindowSize)).value_or(0), 260);
+}

@@ -1,0 +1,36 @@
+# Fails when a source file includes a header of a higher layer, so that
+# dependencies keep pointing one way:
+#   platform <- model <- overlay, toolbar, cursor, spotlight, settings_ui <- app
+# Usage: cmake -DSRC=<src folder> -P check_layers.cmake
+set(rank_platform 0)
+set(rank_model 1)
+foreach(feature overlay toolbar cursor spotlight settings_ui)
+  set(rank_${feature} 2)
+endforeach()
+set(rank_app 3)
+
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
+set(faults "")
+foreach(file ${files})
+  string(REGEX MATCH "^[^/]+" layer "${file}")
+  if(NOT DEFINED rank_${layer})
+    list(APPEND faults "${file}: folder '${layer}' has no layer in check_layers.cmake")
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^/\"]+)/.*" "\\1" target "${line}")
+    if(NOT DEFINED rank_${target})
+      list(APPEND faults "${file}: includes unknown folder '${target}'")
+    elseif(rank_${target} GREATER rank_${layer})
+      list(APPEND faults "${file}: ${layer} must not include ${target} (${line})")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Layering faults:\n${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files checked, dependencies point one way")
