@@ -143,7 +143,7 @@ QSize screenOfWidth(std::int64_t width) {
 // the drawing (undo snapshot included) and painted, up to the repaint on the screen.
 void BM_FinishStroke(benchmark::State &state) {
     DrawingState *drawing = nullptr;
-    ShownCanvas shown(10000, screenOfWidth(state.range(0)),
+    ShownCanvas shown(int(bench::size(10000)), screenOfWidth(state.range(0)),
                       [&drawing](const DrawingStroke &s) { drawing->addStroke(s); });
     drawing = &shown.drawing;
     DrawingCanvasView &canvas = *shown.canvas;
@@ -169,14 +169,14 @@ void BM_FinishStroke(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FinishStroke)->Apply(screenSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FinishStroke)->Apply(screenSizes)->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // One animation frame of a stroke fading out over 10,000 committed strokes:
 // the new opacity is painted and the canvas repainted.
 void BM_FadeFrame(benchmark::State &state) {
-    ShownCanvas shown(10000, screenOfWidth(state.range(0)), [](const DrawingStroke &) {});
+    ShownCanvas shown(int(bench::size(10000)), screenOfWidth(state.range(0)), [](const DrawingStroke &) {});
     DrawingCanvasView &canvas = *shown.canvas;
-    const QUuid fading = shown.drawing.strokes()[5000]->id;
+    const QUuid fading = shown.drawing.strokes()[shown.drawing.strokes().size() / 2]->id;
     const int rebuildsBefore = canvas.committedLayer().fullRebuilds();
     int frame = 0;
     for (auto _ : state) {
@@ -187,7 +187,7 @@ void BM_FadeFrame(benchmark::State &state) {
     if (canvas.committedLayer().fullRebuilds() != rebuildsBefore)
         state.SkipWithError("a fading frame must not paint the whole drawing anew");
 }
-BENCHMARK(BM_FadeFrame)->Apply(screenSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadeFrame)->Apply(screenSizes)->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // Adding a stroke to a drawing of N strokes, undo snapshot included.
 void BM_AddStroke(benchmark::State &state) {
