@@ -391,6 +391,7 @@ TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
         }
     } paints;
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 100));
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
     test::processEventsFor(40);
     canvas->installEventFilter(&paints);
     // 60 moves at once, as a busy moment delivers them.
@@ -430,6 +431,8 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));
     for (int x = 20; x <= 300; x += 10)
         QTest::mouseMove(canvas, QPoint(x, 150));
+    // Everything drawn so far is on the screen.
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
     test::processEventsFor(20);
     canvas->installEventFilter(&recorder);
     QTest::mouseMove(canvas, QPoint(310, 150));
@@ -494,6 +497,7 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
         strokes.push_back(std::make_shared<const DrawingStroke>(DrawingStroke(
             Color::named(NamedColor::red), 4, DrawingTool::pen, {{20.0 + i * 45, 30}, {30.0 + i * 45, 270}})));
     state.setStrokes(strokes);
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
     test::processEventsFor(40);
     const int rebuilds = canvas->committedLayer().fullRebuilds();
     const QRect place = StrokeRenderer::paintedBounds(*strokes[3]).toAlignedRect();

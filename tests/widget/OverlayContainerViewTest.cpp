@@ -410,6 +410,8 @@ TEST_F(RootViewTest, OnlyTheCanvasDrawnOnPaintsTheStrokeInProgress) {
     DrawingCanvasView *board = root->whiteboardCanvas();
     ASSERT_TRUE(board);
     DrawingCanvasView *main = root->mainCanvas();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !main->framePacer().hasPending() && !board->framePacer().hasPending(); }));
     const QImage emptyMain = main->grab().toImage();
 
     QTest::mousePress(board, Qt::LeftButton, {}, QPoint(100, 100));
