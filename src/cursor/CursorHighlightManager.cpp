@@ -23,6 +23,7 @@ CursorHighlightManager::CursorHighlightManager(AppSettings &settings) {
 
 CursorHighlightManager::~CursorHighlightManager() {
     stopTracking();
+    m_clickAnimationWindows.clear();
 }
 
 void CursorHighlightManager::setupSettingsObserver(AppSettings &settings) {
@@ -129,7 +130,11 @@ void CursorHighlightManager::showClickAnimation(const QPointF &location, bool is
                                                          clickAnimationType.get(), isRightClick);
     m_clickAnimationWindows.push_back(window);
     window->show();
-    MainQueue::asyncAfter(this, kClickWindowLifetime, [this, window] { removeClickAnimationWindow(window); });
+    // The list owns the window; a manager that is gone has taken its windows along.
+    MainQueue::asyncAfter(this, kClickWindowLifetime, [this, weak = std::weak_ptr(window)] {
+        if (const auto w = weak.lock())
+            removeClickAnimationWindow(w);
+    });
 }
 
 void CursorHighlightManager::removeClickAnimationWindow(const std::shared_ptr<ClickAnimationWindow> &window) {
