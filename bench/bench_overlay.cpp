@@ -4,6 +4,8 @@
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
 
+#include "support/BenchScale.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
@@ -90,7 +92,11 @@ void BM_DragRepaint(benchmark::State &state) {
     }
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DragRepaint)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragRepaint)
+    ->Arg(0)
+    ->Arg(bench::size(10000))
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::finish);
 
 // Adding a stroke to a drawing of N strokes, undo snapshot included.
 void BM_AddStroke(benchmark::State &state) {
@@ -105,7 +111,7 @@ void BM_AddStroke(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddStroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddStroke)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // Copying a drawing of N strokes with all their points: what a snapshot
 // would cost if strokes were not shared.
@@ -120,7 +126,7 @@ void BM_DeepCopyDrawing(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DeepCopyDrawing)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeepCopyDrawing)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // A 200-point eraser of width 20 crossing the drawing from left to right.
 DrawingStroke crossingEraser() {
@@ -150,8 +156,11 @@ void BM_EraserPass(benchmark::State &state) {
 void BM_EraserPassAllPairs(benchmark::State &state) {
     eraserPass<Eraser::processEraserAllPairs>(state);
 }
-BENCHMARK(BM_EraserPass)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EraserPassAllPairs)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraserPass)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
+BENCHMARK(BM_EraserPassAllPairs)
+    ->Arg(bench::size(10000))
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::finish);
 
 } // namespace
 

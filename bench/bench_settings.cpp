@@ -1,6 +1,8 @@
 // Cost of one option assignment, which publishes and writes the settings file.
 #include "model/AppSettings.h"
 
+#include "support/BenchScale.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,7 +21,7 @@ void BM_AssignDoubleWithWrite(benchmark::State &state) {
     for (auto _ : state)
         store.settings.lineWidth.set(width += 1);
 }
-BENCHMARK(BM_AssignDoubleWithWrite)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssignDoubleWithWrite)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
 void BM_AssignColorWithWrite(benchmark::State &state) {
     Store store;
@@ -27,7 +29,7 @@ void BM_AssignColorWithWrite(benchmark::State &state) {
     for (auto _ : state)
         store.settings.selectedColor.set(Color{red += 1e-6, 0.5, 0.25, 1});
 }
-BENCHMARK(BM_AssignColorWithWrite)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AssignColorWithWrite)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
 // The same publication without the database write, as the baseline.
 void BM_PublishOnly(benchmark::State &state) {
@@ -39,7 +41,7 @@ void BM_PublishOnly(benchmark::State &state) {
         value.assign(width += 1);
     benchmark::DoNotOptimize(seen);
 }
-BENCHMARK(BM_PublishOnly)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PublishOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
 } // namespace
 

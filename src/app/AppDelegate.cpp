@@ -143,7 +143,7 @@ void AppDelegate::ensureOverlayWindow() {
     if (m_overlayWindow)
         return;
     const auto screen = Screens::mainScreen();
-    const QRectF frame = screen ? screen->frame : QRectF(0, 0, 1024, 768);
+    const QRectF frame = screen ? screen->visibleFrame : QRectF(0, 0, 1024, 768);
     m_overlayWindow = std::make_unique<OverlayWindow>(frame);
     m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
     WindowChrome::orderFront(m_overlayWindow.get());

@@ -43,7 +43,9 @@ bool OverlayWindow::isAnnotationMode() const {
 }
 
 void OverlayWindow::updateForScreen(const ScreenInfo &screen) {
-    WindowChrome::setFrame(this, screen.frame);
+    // The visible frame leaves the desktop's panels out, so the tray icon and
+    // its menu stay within reach while the overlay takes the mouse.
+    WindowChrome::setFrame(this, screen.visibleFrame);
 }
 
 void OverlayWindow::screenConfigurationChanged() {

@@ -10,8 +10,8 @@
 struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other
-// windows, over the main screen, on every desktop. It is never hidden;
-// annotation mode only decides whether it takes the mouse.
+// windows, over the main screen less its panels, on every desktop. It is
+// never hidden; annotation mode only decides whether it takes the mouse.
 class OverlayWindow : public QWidget {
     Q_OBJECT
 
@@ -25,6 +25,7 @@ public:
     void setAnnotationMode(bool enabled);
     bool isAnnotationMode() const;
 
+    // Covers the screen's visible frame (the screen without panels and docks).
     void updateForScreen(const ScreenInfo &screen);
     void screenConfigurationChanged();
 

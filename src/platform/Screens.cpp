@@ -90,7 +90,8 @@ std::optional<ScreenInfo> mainScreen() {
     return all.front();
 }
 
-void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor) {
+void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor,
+                    const std::vector<QRectF> &qtAvailableGeometries) {
     if (qtGeometries.empty()) {
         testScreens().reset();
         return;
@@ -99,7 +100,8 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor)
     for (std::size_t i = 0; i < qtGeometries.size(); ++i) {
         ScreenInfo info;
         info.frame = fromQt(qtGeometries[i]);
-        info.visibleFrame = info.frame;
+        info.visibleFrame =
+            i < qtAvailableGeometries.size() ? fromQt(qtAvailableGeometries[i]) : info.frame;
         info.backingScaleFactor = scaleFactor;
         info.displayNumber = quint32(i + 1);
         info.name = QStringLiteral("test-%1").arg(i);

@@ -35,7 +35,10 @@ std::optional<ScreenInfo> mainScreen();
 
 // Tests replace the real screens with chosen ones (Qt geometry of each given
 // in `qtGeometries`, the first being primary); an empty list restores the real ones.
-void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0);
+// `qtAvailableGeometries` gives each screen's area without panels; a screen
+// without an entry has none.
+void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0,
+                    const std::vector<QRectF> &qtAvailableGeometries = {});
 
 // Conversions between Qt's global geometry (top-left origin, y down) and ours.
 QPointF fromQt(const QPointF &qtPoint);

@@ -174,6 +174,9 @@ QRectF frame(const QWidget *window) {
 }
 
 void orderFront(QWidget *window, bool activate) {
+    // show() alone leaves a minimised window minimised.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     if (activate)

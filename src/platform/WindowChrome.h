@@ -40,7 +40,8 @@ void setFrame(QWidget *window, const QRectF &frame);
 // The window's frame in global coordinates.
 QRectF frame(const QWidget *window);
 
-// Brings the window to the front; with `activate` it also takes keyboard focus.
+// Brings the window to the front, restoring it when minimised; with
+// `activate` it also takes keyboard focus.
 void orderFront(QWidget *window, bool activate = false);
 
 } // namespace WindowChrome

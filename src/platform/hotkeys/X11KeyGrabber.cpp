@@ -169,6 +169,13 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
     if (std::find(m_roots.begin(), m_roots.end(), key->event) == m_roots.end())
         return false;
+    // Every press and release on the root comes from one of our grabs; the
+    // repeat filter sees them all, whatever modifiers are down by then.
+    bool firstPress = false;
+    if (type == XCB_KEY_PRESS)
+        firstPress = m_repeats.press(key->detail, key->time);
+    else
+        m_repeats.release(key->detail, key->time);
     const std::uint16_t modifiers = key->state & kModifierBits & ~m_numLockMask;
     const auto grab = std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) {
         return g.modifiers == modifiers &&
@@ -176,7 +183,7 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message
     });
     if (grab == m_grabs.end())
         return false;
-    if (type == XCB_KEY_PRESS)
+    if (firstPress)
         deliverPress(grab->combo);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/hotkeys/KeyGrabber.h"
+#include "platform/hotkeys/KeyRepeatFilter.h"
 
 #include <QAbstractNativeEventFilter>
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace hotkeys {
 
 // Passive key grabs on the root window of Qt's own X connection. A grab is
 // made for every lock state (none, CapsLock, NumLock, both), since X matches
-// modifiers exactly; presses come back through Qt's native event filter.
+// modifiers exactly; presses come back through Qt's native event filter, and
+// a held key counts as one press however long the keyboard repeats it.
 class X11KeyGrabber final : public KeyGrabber, public QAbstractNativeEventFilter {
 public:
     // Null unless Qt runs on xcb.
@@ -43,6 +45,7 @@ private:
     _XCBKeySymbols *m_symbols;
     std::uint16_t m_numLockMask;
     std::vector<Grab> m_grabs;
+    KeyRepeatFilter m_repeats;
 };
 
 } // namespace hotkeys

@@ -7,6 +7,7 @@
 #include "overlay/OverlayContainerView.h"
 #include "overlay/OverlayWindow.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
 #include "settings_ui/SettingsView.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
@@ -136,7 +138,8 @@ TEST_F(AppDelegateTest, MenuItemsRunTheirToggles) {
 
 TEST_F(AppDelegateTest, EveryClickOnTheIconOpensTheMenuAndNoneTogglesAnnotation) {
     launch();
-    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
+    for (const auto reason :
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
         emit delegate->statusItem()->activated(reason);
         EXPECT_TRUE(delegate->statusMenu()->isVisible()) << reason;
         delegate->statusMenu()->hide();
@@ -187,6 +190,32 @@ TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_TRUE(delegate->overlayWindow()->isVisible());
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline");
+}
+
+TEST_F(AppDelegateTest, OverlayLeavesThePanelsFreeAndFollowsTheirChanges) {
+    struct TestScreensGuard {
+        ~TestScreensGuard() { Screens::setTestScreens({}); }
+    } guard;
+    const QRectF screen(0, 0, 1280, 800);
+    Screens::setTestScreens({screen}, 1.0, {QRectF(0, 0, 1280, 768)}); // a panel along the bottom
+    launch();
+    delegate->toggleAnnotation();
+    ASSERT_NE(delegate->overlayWindow(), nullptr);
+    EXPECT_EQ(delegate->overlayWindow()->geometry(), QRect(0, 0, 1280, 768));
+
+    // The panel moves to the top edge and grows, as a desktop may change it at any time.
+    Screens::setTestScreens({screen}, 1.0, {QRectF(0, 40, 1280, 760)});
+    NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return delegate->overlayWindow()->geometry() == QRect(0, 40, 1280, 760);
+    })) << "overlay at "
+        << delegate->overlayWindow()->geometry().y();
+
+    delegate->toggleWhiteboard();
+    test::processEventsFor(5);
+    EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_EQ(delegate->overlayWindow()->geometry(), QRect(0, 40, 1280, 760))
+        << "the whiteboard keeps clear of it too";
 }
 
 TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
@@ -286,6 +315,28 @@ TEST_F(AppDelegateTest, OpenSettingsKeepsOneWindowAndBuildsAFreshOneAfterClosing
                                                           "AppDelegate: creating new settings window\n"
                                                           "AppDelegate: showing settings window\n");
     EXPECT_NE(delegate->settingsWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, PreferencesRestoresAMinimisedSettingsWindowAndActivatesIt) {
+    launch();
+    printed([&] { delegate->openSettings(); });
+    QPointer<QMainWindow> window = delegate->settingsWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+
+    QAction *preferences = nullptr;
+    for (QAction *action : delegate->statusMenu()->actions()) {
+        if (action->text() == "Preferences...")
+            preferences = action;
+    }
+    ASSERT_NE(preferences, nullptr);
+    printed([&] { preferences->trigger(); });
+    EXPECT_EQ(delegate->settingsWindow(), window.data()) << "the same window comes back";
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the window takes the keyboard";
 }
 
 TEST_F(AppDelegateTest, SettingsWindowCarriesTheCommandMenus) {
