@@ -3,6 +3,7 @@
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
+#include "support/ReferenceEraser.h"
 
 #include "support/BenchScale.h"
 
@@ -154,7 +155,7 @@ void BM_EraserPass(benchmark::State &state) {
     eraserPass<Eraser::processEraser>(state);
 }
 void BM_EraserPassAllPairs(benchmark::State &state) {
-    eraserPass<Eraser::processEraserAllPairs>(state);
+    eraserPass<ReferenceEraser::processEraser>(state);
 }
 BENCHMARK(BM_EraserPass)->Arg(bench::size(10000))->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 BENCHMARK(BM_EraserPassAllPairs)

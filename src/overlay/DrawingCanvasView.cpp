@@ -1,6 +1,5 @@
 #include "overlay/DrawingCanvasView.h"
 
-#include "overlay/OverlayWindow.h"
 #include "overlay/StrokeRenderer.h"
 #include "platform/MainQueue.h"
 #include "platform/WindowChrome.h"
@@ -11,18 +10,41 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The text field: Escape commits like Return, and so does losing the focus.
+// The text field: Escape commits like Return, and so does losing the focus to
+// anything but the program's own menus and popovers, which hand it back when
+// they close.
 class TextField : public QLineEdit {
 public:
     std::function<void()> onExit;
-    std::function<void()> onFocusLost;
+    // Told whether the focus went to one of the program's own menus or popovers.
+    std::function<void(bool toOwnPopup)> onFocusLost;
 
     using QLineEdit::QLineEdit;
+
+    // Where the top-left corner of the text's line stands inside the field:
+    // QLineEdit lays out a top-aligned line that fits 2 px in from the left of
+    // its contents and 1 px down.
+    QPoint textOrigin() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents =
+            style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+        return {contents.x() + 2, contents.y() + 1};
+    }
+
+    // A width that holds the whole text with room to spare, so it never
+    // scrolls inside the field.
+    int widthFor(const QString &text) const {
+        const QFontMetrics metrics = fontMetrics();
+        return metrics.horizontalAdvance(text) + 2 * textOrigin().x() + metrics.height();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override {
@@ -35,7 +57,18 @@ protected:
     void focusOutEvent(QFocusEvent *event) override {
         QLineEdit::focusOutEvent(event);
         if (onFocusLost)
-            onFocusLost();
+            onFocusLost(goesToOwnPopup(*event));
+    }
+
+private:
+    static bool goesToOwnPopup(const QFocusEvent &event) {
+        if (event.reason() == Qt::PopupFocusReason)
+            return true; // a menu or popover opened
+        // What takes over (already current when this runs): a widget, or for a
+        // change of the active window that window, none for another application.
+        const QWidget *next = event.reason() == Qt::ActiveWindowFocusReason ? QApplication::activeWindow()
+                                                                            : QApplication::focusWidget();
+        return next && next->window()->windowType() == Qt::Popup;
     }
 };
 
@@ -104,8 +137,13 @@ void DrawingCanvasView::setStrokeOpacities(std::map<QUuid, double> opacities) {
 // ---- Mouse ------------------------------------------------------------------
 
 void DrawingCanvasView::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || m_isEditingText)
+    if (event->button() != Qt::LeftButton)
         return;
+    if (m_isEditingText) {
+        // A click beside the field ends the entry; it draws nothing itself.
+        commitText();
+        return;
+    }
     m_dragging = true;
     handleDragChanged(event->position(), true);
 }
@@ -209,46 +247,61 @@ void DrawingCanvasView::startTextEditing(const QPointF &location) {
         auto *field = new TextField(this);
         field->setPlaceholderText(QString());
         field->setFont(StrokeRenderer::textFont(textFontSize));
+        // Top alignment keeps the line where textOrigin() says, whatever glyphs it holds.
+        field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         field->onExit = [this] { commitText(); };
-        field->onFocusLost = [this] {
-            if (m_isEditingText)
-                commitText();
+        field->onFocusLost = [this](bool toOwnPopup) {
+            if (!m_isEditingText)
+                return;
+            if (!toOwnPopup)
+                return commitText();
+            // Popups hand the focus back as they close. Should the window have
+            // lost its activation to one of them meanwhile, take it back once
+            // none is open.
+            MainQueue::async(this, [this] {
+                if (m_isEditingText && m_textField && !m_textField->hasFocus() &&
+                    !QApplication::activePopupWidget())
+                    activateTextField();
+            });
         };
         connect(field, &QLineEdit::returnPressed, this, [this] { commitText(); });
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            if (m_isEditingText)
+                placeTextField();
+        });
         m_textField = field;
         setInputs(m_inputs); // text colour
     }
-    m_textField->clear();
     m_isEditingText = true;
+    m_textField->clear();
     placeTextField();
     m_textField->show();
     MainQueue::async(this, [this] { activateTextField(); });
 }
 
+// The text starts at the click, its line centred on it vertically, and the
+// field grows to the right as the text does.
 void DrawingCanvasView::placeTextField() {
-    const QSize size(int(textFieldWidth), m_textField->sizeHint().height());
-    const QPointF centre = *m_textPosition;
-    m_textField->setGeometry(int(std::lround(centre.x() - size.width() / 2.0)),
-                             int(std::lround(centre.y() - size.height() / 2.0)), size.width(), size.height());
+    auto *field = static_cast<TextField *>(m_textField.data());
+    field->resize(std::max(int(textFieldWidth), field->widthFor(field->text())), field->sizeHint().height());
+    const QPoint origin = field->textOrigin();
+    const QPointF lineTopLeft = *m_textPosition - QPointF(0, field->fontMetrics().height() / 2.0);
+    field->move(int(std::lround(lineTopLeft.x())) - origin.x(), int(std::lround(lineTopLeft.y())) - origin.y());
 }
 
 void DrawingCanvasView::activateTextField() {
     if (!m_isEditingText || !m_textField)
         return;
     // The overlay must be the active window for typing to reach the field.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<OverlayWindow *>(w)) {
-            WindowChrome::orderFront(w, true);
-            break;
-        }
-    }
+    WindowChrome::orderFront(window(), true);
     m_textField->setFocus(Qt::OtherFocusReason);
 }
 
 void DrawingCanvasView::commitText() {
     if (m_isEditingText && m_textPosition && m_textField && !m_textField->text().isEmpty()) {
-        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, DrawingTool::text,
-                             {*m_textPosition});
+        // The text is kept where it stood in the field: the stroke's point is its top-left corner.
+        const QPoint shown = m_textField->pos() + static_cast<TextField *>(m_textField.data())->textOrigin();
+        DrawingStroke stroke(m_inputs.selectedColor, m_inputs.lineWidth, DrawingTool::text, {QPointF(shown)});
         stroke.textContent = m_textField->text();
         stroke.fontSize = textFontSize;
         m_inputs.onStrokeCompleted(stroke);

@@ -1,8 +1,8 @@
 #include "overlay/Eraser.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Eraser {
 
@@ -45,101 +45,77 @@ bool insideGrownRect(const QPointF &p, const QRectF &rect, double w) {
            p.y() < grown.top() + grown.height();
 }
 
-enum class Verdict { keep, remove, replace };
+// What becomes of one stroke: nothing (it stays as it is), or the strokes that
+// take its place, none when it is erased whole.
+using Outcome = std::optional<std::vector<StrokePtr>>;
 
-struct Outcome {
-    Verdict verdict = Verdict::keep;
-    StrokePtr replacement;
-};
-
-// One stroke against the eraser. With `eraserBounds`, strokes far from the
-// eraser are settled without looking at single points.
-Outcome erase(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, double w,
-              const Bounds *eraserBounds) {
-    if (stroke.isShape && stroke.shapeRect) {
-        const QRectF rect = stroke.shapeRect->cgRect();
-        if (eraserBounds) {
-            Bounds shape;
-            shape.add(rect.topLeft());
-            shape.add(rect.bottomRight());
-            if (!shape.within(*eraserBounds, w))
-                return {};
-        }
-        const bool hit = std::any_of(eraser.begin(), eraser.end(),
-                                     [&](const QPointF &p) { return insideGrownRect(p, rect, w); });
-        return {hit ? Verdict::remove : Verdict::keep, nullptr};
-    }
-    if (stroke.textContent && !stroke.points.empty()) {
-        const QPointF anchor = stroke.points.front().cgPoint();
-        const double reach = w + textReachExtra;
-        if (eraserBounds) {
-            Bounds text;
-            text.add(anchor);
-            if (!text.within(*eraserBounds, reach))
-                return {};
-        }
-        const bool hit = std::any_of(eraser.begin(), eraser.end(), [&](const QPointF &p) {
-            return std::hypot(p.x() - anchor.x(), p.y() - anchor.y()) < reach;
-        });
-        return {hit ? Verdict::remove : Verdict::keep, nullptr};
-    }
-    // Only eraser points near the stroke can hit one of its segments.
-    std::vector<QPointF> nearby;
-    if (eraserBounds) {
-        const Bounds strokeBounds = boundsOf(stroke.points);
-        if (!strokeBounds.within(*eraserBounds, w / 2))
-            return {};
-        for (const QPointF &p : eraser) {
-            Bounds point;
-            point.add(p);
-            if (point.within(strokeBounds, w / 2))
-                nearby.push_back(p);
-        }
-    }
-    const std::vector<QPointF> &candidates = eraserBounds ? nearby : eraser;
-    // A point goes when the segment that starts at it is hit; the last point
-    // always stays, and segments formed by the cut are not tested again.
-    const std::vector<QPointF> points = stroke.cgPoints();
-    std::vector<CodablePoint> kept;
-    kept.reserve(points.size());
-    bool changed = false;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        const bool hit =
-            j + 1 < points.size() && std::any_of(candidates.begin(), candidates.end(), [&](const QPointF &p) {
-                return distanceFromPointToSegment(p, points[j], points[j + 1]) < w / 2;
-            });
-        if (hit)
-            changed = true;
-        else
-            kept.push_back(stroke.points[j]);
-    }
-    if (!changed)
-        return {};
-    if (kept.size() < 2)
-        return {Verdict::remove, nullptr};
-    auto replacement = std::make_shared<DrawingStroke>(stroke);
-    replacement->points = std::move(kept);
-    return {Verdict::replace, std::move(replacement)};
+Outcome eraseShape(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, double w,
+                   const Bounds &eraserBounds) {
+    const QRectF rect = stroke.shapeRect->cgRect();
+    Bounds shape;
+    shape.add(rect.topLeft());
+    shape.add(rect.bottomRight());
+    if (!shape.within(eraserBounds, w))
+        return std::nullopt;
+    const bool hit =
+        std::any_of(eraser.begin(), eraser.end(), [&](const QPointF &p) { return insideGrownRect(p, rect, w); });
+    return hit ? Outcome(std::in_place) : std::nullopt;
 }
 
-void run(const DrawingStroke &eraserStroke, StrokeList &strokes, bool skipByBounds) {
-    const std::vector<QPointF> eraser = eraserStroke.cgPoints();
-    const double w = eraserStroke.lineWidth;
-    const Bounds eraserBounds = boundsOf(eraserStroke.points);
-    QSet<QUuid> removals;
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-        const DrawingStroke &stroke = *strokes[i];
-        if (stroke.tool == DrawingTool::eraser)
-            continue;
-        Outcome outcome = erase(stroke, eraser, w, skipByBounds ? &eraserBounds : nullptr);
-        if (outcome.verdict == Verdict::remove)
-            removals.insert(stroke.id);
-        else if (outcome.verdict == Verdict::replace)
-            strokes.replace(i, std::move(outcome.replacement));
+Outcome eraseText(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, double w,
+                  const Bounds &eraserBounds) {
+    const QPointF anchor = stroke.points.front().cgPoint();
+    const double reach = w + textReachExtra;
+    Bounds text;
+    text.add(anchor);
+    if (!text.within(eraserBounds, reach))
+        return std::nullopt;
+    const bool hit = std::any_of(eraser.begin(), eraser.end(), [&](const QPointF &p) {
+        return std::hypot(p.x() - anchor.x(), p.y() - anchor.y()) < reach;
+    });
+    return hit ? Outcome(std::in_place) : std::nullopt;
+}
+
+Outcome eraseFreehand(const DrawingStroke &stroke, const std::vector<QPointF> &eraser, double w,
+                      const Bounds &eraserBounds) {
+    const Bounds strokeBounds = boundsOf(stroke.points);
+    if (!strokeBounds.within(eraserBounds, w / 2))
+        return std::nullopt;
+    // Only eraser points near the stroke can touch one of its segments.
+    std::vector<QPointF> nearby;
+    for (const QPointF &p : eraser) {
+        Bounds point;
+        point.add(p);
+        if (point.within(strokeBounds, w / 2))
+            nearby.push_back(p);
     }
-    // Every stroke with a removed id goes, replaced ones included.
-    if (!removals.isEmpty())
-        strokes.removeIf([&](const StrokePtr &s) { return removals.contains(s->id); });
+    const std::vector<QPointF> points = stroke.cgPoints();
+    std::vector<StrokePtr> pieces;
+    bool cut = false;
+    std::size_t runStart = 0;
+    // Points runStart..last, still joined by untouched segments, make one piece.
+    const auto endRun = [&](std::size_t last) {
+        if (last <= runStart)
+            return; // a lone point shows nothing
+        auto piece = std::make_shared<DrawingStroke>(stroke);
+        piece->points.assign(stroke.points.begin() + std::ptrdiff_t(runStart),
+                             stroke.points.begin() + std::ptrdiff_t(last) + 1);
+        pieces.push_back(std::move(piece));
+    };
+    for (std::size_t j = 0; j + 1 < points.size(); ++j) {
+        const bool hit = std::any_of(nearby.begin(), nearby.end(), [&](const QPointF &p) {
+            return distanceFromPointToSegment(p, points[j], points[j + 1]) < w / 2;
+        });
+        if (!hit)
+            continue;
+        cut = true;
+        endRun(j);
+        runStart = j + 1;
+    }
+    if (!cut)
+        return std::nullopt;
+    endRun(points.size() - 1);
+    return pieces;
 }
 
 } // namespace
@@ -154,11 +130,50 @@ double distanceFromPointToSegment(const QPointF &p, const QPointF &a, const QPoi
 }
 
 void processEraser(const DrawingStroke &eraserStroke, StrokeList &strokes) {
-    run(eraserStroke, strokes, true);
-}
+    const std::vector<QPointF> eraser = eraserStroke.cgPoints();
+    const double w = eraserStroke.lineWidth;
+    const Bounds eraserBounds = boundsOf(eraserStroke.points);
 
-void processEraserAllPairs(const DrawingStroke &eraserStroke, StrokeList &strokes) {
-    run(eraserStroke, strokes, false);
+    struct Change {
+        std::size_t index;
+        std::vector<StrokePtr> replacements;
+    };
+    std::vector<Change> changes;
+    bool countChanges = false; // some stroke went, or fell into several pieces
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const DrawingStroke &stroke = *strokes[i];
+        if (stroke.tool == DrawingTool::eraser)
+            continue;
+        Outcome outcome = stroke.isShape && stroke.shapeRect ? eraseShape(stroke, eraser, w, eraserBounds)
+                          : stroke.textContent && !stroke.points.empty()
+                              ? eraseText(stroke, eraser, w, eraserBounds)
+                              : eraseFreehand(stroke, eraser, w, eraserBounds);
+        if (!outcome)
+            continue;
+        countChanges = countChanges || outcome->size() != 1;
+        changes.push_back({i, std::move(*outcome)});
+    }
+    if (changes.empty())
+        return;
+    // Changes go by position, not by id: the pieces of an earlier cut share
+    // an id, and erasing one of them must leave the others.
+    if (!countChanges) {
+        for (Change &c : changes)
+            strokes.replace(c.index, std::move(c.replacements.front()));
+        return;
+    }
+    StrokeList result;
+    std::size_t next = 0;
+    for (Change &c : changes) {
+        for (; next < c.index; ++next)
+            result.push_back(strokes[next]);
+        for (StrokePtr &piece : c.replacements)
+            result.push_back(std::move(piece));
+        next = c.index + 1;
+    }
+    for (; next < strokes.size(); ++next)
+        result.push_back(strokes[next]);
+    strokes = std::move(result);
 }
 
 } // namespace Eraser

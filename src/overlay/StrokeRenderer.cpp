@@ -29,7 +29,12 @@ bool drawsAsText(const DrawingStroke &s) {
 }
 
 QColor strokeColor(const DrawingStroke &s) {
-    return s.tool == DrawingTool::eraser ? eraserTraceColor() : s.swiftUIColor().toQColor();
+    if (s.tool == DrawingTool::eraser)
+        return eraserTraceColor();
+    QColor color = s.swiftUIColor().toQColor();
+    if (s.tool == DrawingTool::highlighter)
+        color.setAlphaF(color.alphaF() * highlighterOpacity);
+    return color;
 }
 
 // Qt drops segments of zero length from paths; stroked with round caps they

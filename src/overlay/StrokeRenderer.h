@@ -16,6 +16,9 @@ namespace StrokeRenderer {
 
 inline constexpr double arrowHeadLength = 15;
 inline constexpr double smoothingDivisor = 6;
+// Highlighters are painted at this share of their colour's opacity, so what
+// they mark shows through; the stroke keeps its colour as chosen.
+inline constexpr double highlighterOpacity = 0.4;
 // Eraser strokes always show as this half-transparent white trace.
 QColor eraserTraceColor();
 

@@ -1,7 +1,9 @@
 #include "overlay/Eraser.h"
+#include "support/ReferenceEraser.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -35,15 +37,19 @@ StrokeList listOf(const std::vector<DrawingStroke> &strokes) {
     return list;
 }
 
-// Erases with both passes, checks they agree, and returns the result.
+std::vector<QPointF> pointsOf(const StrokePtr &s) {
+    return s->cgPoints();
+}
+
+// Erases with the product's eraser and with the reference, checks they agree, and returns the result.
 StrokeList erased(const DrawingStroke &eraserStroke, const StrokeList &strokes) {
     StrokeList fast = strokes, reference = strokes;
     Eraser::processEraser(eraserStroke, fast);
-    Eraser::processEraserAllPairs(eraserStroke, reference);
+    ReferenceEraser::processEraser(eraserStroke, reference);
     EXPECT_EQ(fast.size(), reference.size());
     for (std::size_t i = 0; i < std::min(fast.size(), reference.size()); ++i) {
-        EXPECT_EQ(fast[i]->id, reference[i]->id);
-        EXPECT_EQ(fast[i]->cgPoints(), reference[i]->cgPoints());
+        EXPECT_EQ(fast[i]->id, reference[i]->id) << i;
+        EXPECT_EQ(fast[i]->cgPoints(), reference[i]->cgPoints()) << i;
     }
     return fast;
 }
@@ -102,26 +108,62 @@ TEST(Eraser, WhatAnEraserPointRemoves) {
     }
 }
 
-TEST(Eraser, CrossingAPenStrokeCutsItButKeepsItOneStroke) {
-    const DrawingStroke target = pen({{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}});
-    // Crosses x = 50 only: the segment (40,0)-(60,0) is hit, so (40,0) goes.
-    const StrokeList after = erased(eraser({{50, -5}, {50, 5}}), listOf({target}));
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0]->id, target.id);
-    EXPECT_EQ(after[0]->cgPoints(), (std::vector<QPointF>{{0, 0}, {20, 0}, {60, 0}, {80, 0}, {100, 0}}));
-    EXPECT_EQ(after[0]->tool, target.tool);
-    EXPECT_EQ(after[0]->lineWidth, target.lineWidth);
-    EXPECT_EQ(after[0]->timestamp, target.timestamp);
+TEST(Eraser, CrossingAPenStrokeCutsItIntoPiecesThatKeepItsLook) {
+    DrawingStroke target = pen({{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}, {120, 0}});
+    target.color = CodableColor(Color::named(NamedColor::purple));
+    target.tool = DrawingTool::highlighter;
+    const DrawingStroke before = pen({{0, 50}, {10, 50}});
+    const DrawingStroke after = pen({{0, 80}, {10, 80}});
+    // Touches the segments (40,0)-(60,0) and (80,0)-(100,0) only.
+    const StrokeList result = erased(eraser({{50, -5}, {50, 5}, {90, 5}}), listOf({before, target, after}));
+    ASSERT_EQ(result.size(), 5u);
+    EXPECT_EQ(result[0]->id, before.id);
+    EXPECT_EQ(result[4]->id, after.id);
+    EXPECT_EQ(pointsOf(result[1]), (std::vector<QPointF>{{0, 0}, {20, 0}, {40, 0}}));
+    EXPECT_EQ(pointsOf(result[2]), (std::vector<QPointF>{{60, 0}, {80, 0}}));
+    EXPECT_EQ(pointsOf(result[3]), (std::vector<QPointF>{{100, 0}, {120, 0}}));
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(result[i]->id, target.id) << i;
+        EXPECT_EQ(result[i]->tool, target.tool) << i;
+        EXPECT_EQ(result[i]->swiftUIColor(), target.swiftUIColor()) << i;
+        EXPECT_EQ(result[i]->lineWidth, target.lineWidth) << i;
+        EXPECT_EQ(result[i]->timestamp, target.timestamp) << i;
+    }
 }
 
-TEST(Eraser, TheLastPointAlwaysSurvivesAndALoneOneIsRemoved) {
-    const DrawingStroke target = pen({{0, 0}, {20, 0}, {40, 0}});
-    // Wipes the end: both segments are hit, only the last point is left, so the stroke goes.
-    EXPECT_TRUE(erased(eraser({{10, 0}, {30, 0}}), listOf({target})).empty());
-    // Wipes only the last segment: its first point goes, the last stays.
-    const StrokeList after = erased(eraser({{35, 0}, {39, 0}}, 6), listOf({target}));
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0]->cgPoints(), (std::vector<QPointF>{{0, 0}, {40, 0}}));
+TEST(Eraser, PiecesOfASinglePointAreDropped) {
+    const DrawingStroke target = pen({{0, 0}, {20, 0}, {40, 0}, {60, 0}});
+    struct Case {
+        const char *name;
+        std::vector<QPointF> eraserPath;
+        double width;
+        std::vector<std::vector<QPointF>> pieces;
+    } cases[] = {
+        {"the whole stroke", {{10, 0}, {30, 0}, {50, 0}}, 20, {}},
+        {"the first segment", {{5, 0}, {6, 0}}, 6, {{{20, 0}, {40, 0}, {60, 0}}}},
+        {"the last segment", {{55, 0}, {56, 0}}, 6, {{{0, 0}, {20, 0}, {40, 0}}}},
+        {"two neighbouring segments: their shared point is left alone, so it goes",
+         {{12, 3}, {28, 3}},
+         8,
+         {{{40, 0}, {60, 0}}}},
+        {"first and last segment", {{5, 0}, {55, 0}}, 6, {{{20, 0}, {40, 0}}}},
+    };
+    for (const Case &c : cases) {
+        const StrokeList result = erased(eraser(c.eraserPath, c.width), listOf({target}));
+        ASSERT_EQ(result.size(), c.pieces.size()) << c.name;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            EXPECT_EQ(pointsOf(result[i]), c.pieces[i]) << c.name;
+    }
+}
+
+TEST(Eraser, ErasingOnePieceWhollyLeavesItsSiblings) {
+    const DrawingStroke target = pen({{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}});
+    const StrokeList cut = erased(eraser({{30, 0}, {30, 1}}, 6), listOf({target}));
+    ASSERT_EQ(cut.size(), 2u);
+    // The same id, but only the right-hand piece is under the eraser.
+    const StrokeList result = erased(eraser({{50, 0}, {70, 0}}, 6), cut);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0], cut[0]) << "the untouched piece is kept as it was";
 }
 
 TEST(Eraser, TouchingNothingLeavesTheSameStrokes) {
@@ -138,14 +180,16 @@ TEST(Eraser, EraserStrokesInTheListAreLeftAlone) {
 TEST(Eraser, ReplacesChangedStrokesWithoutTouchingTheOriginal) {
     const StrokeList before = listOf({pen({{0, 0}, {20, 0}, {40, 0}, {60, 0}})});
     const StrokePtr original = before[0];
-    const StrokeList after = erased(eraser({{30, 0}, {30, 1}}), before);
+    const StrokeList after = erased(eraser({{50, 0}, {50, 1}}), before);
     EXPECT_EQ(original->points.size(), 4u);
+    ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0], original);
 }
 
-TEST(Eraser, SkippingDistantStrokesGivesTheSameResultsAsTestingAllPairs) {
+TEST(Eraser, SkippingDistantStrokesGivesTheSameResultsAsTheReference) {
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> coord(0, 800), step(-25, 25), width(1, 60);
+    int drawingsChanged = 0, cutsIntoPieces = 0;
     for (int drawing = 0; drawing < 40; ++drawing) {
         std::vector<DrawingStroke> strokes;
         for (int i = 0; i < 60; ++i) {
@@ -166,12 +210,26 @@ TEST(Eraser, SkippingDistantStrokesGivesTheSameResultsAsTestingAllPairs) {
             }
             }
         }
-        std::vector<QPointF> path{{coord(rng), coord(rng)}};
-        for (int k = 0; k < 40; ++k)
-            path.push_back(path.back() + QPointF(step(rng), step(rng)));
+        const auto randomEraser = [&] {
+            std::vector<QPointF> path{{coord(rng), coord(rng)}};
+            for (int k = 0; k < 40; ++k)
+                path.push_back(path.back() + QPointF(step(rng), step(rng)));
+            return eraser(path, width(rng));
+        };
         const StrokeList before = listOf(strokes);
-        const StrokeList after = erased(eraser(path, width(rng)), before); // compares both passes
-        if (drawing == 0)
-            EXPECT_NE(after, before) << "the sample should erase something";
+        const StrokeList once = erased(randomEraser(), before); // compares both erasers
+        // A second pass meets the pieces of the first, which share ids.
+        const StrokeList twice = erased(randomEraser(), once);
+        for (const StrokeList *result : {&once, &twice}) {
+            std::set<QUuid> ids;
+            for (const StrokePtr &s : *result)
+                if (!ids.insert(s->id).second)
+                    ++cutsIntoPieces;
+        }
+        if (once != before)
+            ++drawingsChanged;
     }
+    // The sample must exercise what it compares.
+    EXPECT_GT(drawingsChanged, 20);
+    EXPECT_GT(cutsIntoPieces, 20);
 }

@@ -156,9 +156,44 @@ TEST(StrokeRenderer, HighlightersArePaintedOverEarlierListedPens) {
     };
     const QColor crossing = render(strokes).pixelColor(100, 100);
     const QColor penOnly = render(strokes).pixelColor(40, 100);
-    EXPECT_EQ(penOnly, Color::named(NamedColor::blue).toQColor());
-    EXPECT_NE(crossing, penOnly) << "the highlighter must show over the pen";
-    EXPECT_GT(crossing.red(), 100);
+    const QColor blue = Color::named(NamedColor::blue).toQColor();
+    EXPECT_EQ(penOnly, blue);
+    // Yellow at 0.5 of which 0.4 is painted, over the blue.
+    EXPECT_NEAR(crossing.red(), 0.2 * 255 + 0.8 * blue.red(), 2) << "the highlighter must show over the pen";
+    EXPECT_NEAR(crossing.blue(), 0.8 * blue.blue(), 2);
+}
+
+TEST(StrokeRenderer, HighlightersArePaintedAtFortyPercentOfTheirColoursOpacity) {
+    struct Case {
+        DrawingTool tool;
+        double colourAlpha;
+        int paintedAlpha;
+    } cases[] = {
+        {DrawingTool::highlighter, 1.0, 102},
+        {DrawingTool::highlighter, 0.5, 51},
+        {DrawingTool::pen, 1.0, 255},
+        {DrawingTool::pen, 0.5, 128},
+    };
+    for (const Case &c : cases) {
+        const Color colour = Color::named(NamedColor::yellow).withAlpha(c.colourAlpha);
+        // Right, up, left and down again, crossing itself at (100, 100): the crossing is
+        // no denser than the rest.
+        std::vector<QPointF> points;
+        const QPointF corners[] = {{40, 100}, {160, 100}, {160, 60}, {100, 60}, {100, 160}};
+        for (std::size_t i = 0; i + 1 < std::size(corners); ++i)
+            for (int k = 0; k < 10; ++k)
+                points.push_back(corners[i] + (corners[i + 1] - corners[i]) * k / 10.0);
+        points.push_back(corners[4]);
+        const DrawingStroke stroke(colour, 20, c.tool, points);
+        const QImage image = render({std::make_shared<const DrawingStroke>(stroke)});
+        const std::string name = rawValue(c.tool).toStdString() + " " + std::to_string(c.colourAlpha);
+        for (const QPoint at : {QPoint(60, 100), QPoint(100, 100), QPoint(100, 140)}) {
+            const QColor painted = image.pixelColor(at);
+            EXPECT_NEAR(painted.alpha(), c.paintedAlpha, 1) << name << " at " << at.x() << "," << at.y();
+            EXPECT_NEAR(painted.red(), colour.toQColor().red(), 2) << name;
+            EXPECT_NEAR(painted.green(), colour.toQColor().green(), 2) << name;
+        }
+    }
 }
 
 TEST(StrokeRenderer, EraserStrokesShowAsHalfWhite) {

@@ -2,6 +2,7 @@
 #include "overlay/StrokeRenderer.h"
 #include "support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScreen>
@@ -160,8 +161,9 @@ TEST_F(CanvasTest, TextEntryCommitsOnReturnAndEscapeButNotWhenEmpty) {
         ASSERT_TRUE(canvas->isEditingText());
         QLineEdit *field = canvas->textField();
         ASSERT_TRUE(field && field->isVisible());
-        EXPECT_EQ(field->width(), 200);
-        EXPECT_EQ(field->geometry().center().x(), 150 - 1); // QRect::center rounds down
+        EXPECT_GE(field->width(), 200);
+        EXPECT_LT(field->geometry().left(), 150) << "the field opens to the right of the click";
+        EXPECT_GT(field->geometry().left(), 150 - 20);
         QTest::keyClicks(field, c.typed);
         QTest::keyClick(field, c.key);
         EXPECT_FALSE(canvas->isEditingText());
@@ -171,7 +173,11 @@ TEST_F(CanvasTest, TextEntryCommitsOnReturnAndEscapeButNotWhenEmpty) {
             EXPECT_EQ(completed[0].textContent, c.typed);
             EXPECT_EQ(completed[0].fontSize, 24);
             EXPECT_EQ(completed[0].tool, DrawingTool::text);
-            EXPECT_EQ(completed[0].cgPoints(), pts({{150, 120}}));
+            // The text's top-left corner: at the click, the line centred on it.
+            ASSERT_EQ(completed[0].points.size(), 1u);
+            const QPointF corner = completed[0].points[0].cgPoint();
+            EXPECT_EQ(corner.x(), 150);
+            EXPECT_NEAR(120 - corner.y(), QFontMetricsF(StrokeRenderer::textFont(24)).height() / 2, 1);
         }
     }
 }
@@ -208,7 +214,107 @@ TEST_F(CanvasTest, DragsDrawNothingWhileTheTextFieldIsOpen) {
     drag({{200, 200}, {250, 250}});
     EXPECT_TRUE(completed.empty());
     EXPECT_FALSE(state.currentStroke());
-    EXPECT_TRUE(canvas->isEditingText());
+    EXPECT_FALSE(canvas->isEditingText()) << "the press beside the field ended the entry";
+}
+
+TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    useTool(DrawingTool::text);
+    const auto type = [&](const QString &text) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_TRUE(test::waitUntil([&] { return canvas->textField()->hasFocus(); }));
+        QTest::keyClicks(canvas->textField(), text);
+    };
+
+    type("one");
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 250));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].textContent, "one");
+    EXPECT_FALSE(canvas->isEditingText()) << "the click only ends the entry";
+
+    type("two");
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(test::waitUntil([&] { return completed.size() == 2; }));
+    EXPECT_EQ(completed[1].textContent, "two");
+    EXPECT_FALSE(canvas->isEditingText());
+}
+
+namespace {
+
+// Bounds of the pixels in `area` within a small distance of `colour`: the
+// cores of glyphs, whatever they are drawn over.
+QRect inkBounds(const QImage &image, const QRect &area, const QColor &colour) {
+    QRect bounds;
+    const QRect within = area & image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                60)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+} // namespace
+
+TEST_F(CanvasTest, CommittedTextIsDrawnWhereItStoodWhileTyped) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    useTool(DrawingTool::text);
+    const QColor orange = Color::named(NamedColor::orange).toQColor();
+    // The second entry runs past the right edge: the field grows rather than scrolling its text.
+    for (const QPoint click : {QPoint(60, 80), QPoint(250, 200)}) {
+        completed.clear();
+        state.setStrokes({});
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, click);
+        QLineEdit *field = canvas->textField();
+        ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+        QTest::keyClicks(field, "Highly legible Text");
+        // Only the columns before the caret count.
+        const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect area(0, 0, field->mapTo(host.get(), caret.topLeft()).x() - 2, host->height());
+        const QRect typed = inkBounds(host->grab().toImage(), area, orange);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(completed.size(), 1u);
+        state.addStroke(completed[0]);
+        const QRect drawn = inkBounds(host->grab().toImage(), area, orange);
+
+        ASSERT_GT(typed.width(), 60) << click.x();
+        EXPECT_NEAR(typed.left(), click.x(), 5) << "the text starts at the click";
+        EXPECT_LT(typed.top(), click.y());
+        EXPECT_GT(typed.bottom(), click.y());
+        EXPECT_NEAR(drawn.left(), typed.left(), 1) << click.x();
+        EXPECT_NEAR(drawn.top(), typed.top(), 1) << click.x();
+        EXPECT_NEAR(drawn.right(), typed.right(), 1) << click.x();
+        EXPECT_NEAR(drawn.bottom(), typed.bottom(), 1) << click.x();
+    }
+}
+
+TEST_F(CanvasTest, HighlighterShowsWhatLiesBelowWhileDrawnAndOnceCommitted) {
+    useTool(DrawingTool::highlighter, 16);
+    const QColor below(40, 60, 80), orange = Color::named(NamedColor::orange).toQColor();
+    const auto expectFortyPercent = [&](const char *when) {
+        const QColor shown = host->grab().toImage().pixelColor(150, 100);
+        EXPECT_NEAR(shown.red(), 0.4 * orange.red() + 0.6 * below.red(), 2) << when;
+        EXPECT_NEAR(shown.green(), 0.4 * orange.green() + 0.6 * below.green(), 2) << when;
+        EXPECT_NEAR(shown.blue(), 0.4 * orange.blue() + 0.6 * below.blue(), 2) << when;
+    };
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(50, 100));
+    for (int x = 60; x <= 250; x += 10)
+        QTest::mouseMove(canvas, QPoint(x, 100));
+    expectFortyPercent("while drawn");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(250, 100));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].swiftUIColor(), Color::named(NamedColor::orange)) << "the stroke keeps its colour";
+    state.addStroke(completed[0]);
+    expectFortyPercent("committed");
 }
 
 // What the window shows after incremental repaints must equal a full repaint.

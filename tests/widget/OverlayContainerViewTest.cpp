@@ -4,8 +4,16 @@
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 #include "toolbar/FloatingToolbarView.h"
+#include "toolbar/ColorPickerView.h"
+#include "toolbar/ColorSwatchView.h"
+#include "toolbar/SwatchGrid.h"
 #include "toolbar/ToolbarButton.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,6 +106,39 @@ TEST_F(RootViewTest, EraserDragErasesWithoutAnUndoSnapshot) {
     EXPECT_EQ(state().undoStack().size(), snapshots);
 }
 
+TEST_F(RootViewTest, ErasingAcrossAStrokeLeavesAVisibleGapAndTheRemovalTakesEveryPiece) {
+    root->setAutoEraseTimeScale(0.25); // removal 0.5 s after completion
+    settings.isAnnotationEnabled.set(true);
+    settings.autoEraseTimer.set(AutoEraseTimer::twoSeconds);
+    settings.lineWidth.set(6);
+    std::vector<QPoint> line;
+    for (int x = 20; x <= 380; x += 10)
+        line.emplace_back(x, 100);
+    drawWith(DrawingTool::pen, line);
+    ASSERT_EQ(state().strokes().size(), 1u);
+    const QUuid id = state().strokes()[0]->id;
+
+    // No turn of the event loop from here to the checks, so the removal cannot come first.
+    settings.selectedTool.set(DrawingTool::eraser);
+    root->rebuild();
+    QWidget *canvas = root->mainCanvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(200, 60));
+    QTest::mouseMove(canvas, QPoint(200, 100));
+    QTest::mouseMove(canvas, QPoint(200, 140));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(200, 140));
+    ASSERT_EQ(state().strokes().size(), 2u);
+    EXPECT_EQ(state().strokes()[0]->id, id);
+    EXPECT_EQ(state().strokes()[1]->id, id);
+
+    const QImage image = root->grab().toImage();
+    const QRgb empty = image.pixel(200, 250);
+    EXPECT_EQ(image.pixel(200, 100), empty) << "nothing bridges the gap";
+    EXPECT_NE(image.pixel(100, 100), empty);
+    EXPECT_NE(image.pixel(300, 100), empty);
+
+    ASSERT_TRUE(test::waitUntil([&] { return state().strokes().empty(); }, 10000));
+}
+
 TEST_F(RootViewTest, ClearUndoAndRedoNotificationsReachTheStore) {
     settings.isAnnotationEnabled.set(true);
     drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
@@ -124,6 +165,74 @@ TEST_F(RootViewTest, ClearAbandonsATextEntryInProgress) {
     settle();
     EXPECT_FALSE(root->mainCanvas()->isEditingText());
     EXPECT_TRUE(state().strokes().empty());
+}
+
+TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheColourChosenThere) {
+    settings.isAnnotationEnabled.set(true);
+    settings.selectedColor.set(Color::named(NamedColor::orange));
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    drawWith(DrawingTool::text, {{100, 300}});
+    DrawingCanvasView *canvas = root->mainCanvas();
+    ASSERT_TRUE(canvas->isEditingText());
+    QLineEdit *field = canvas->textField();
+    const auto typing = [&] { return canvas->isEditingText() && field->hasFocus(); };
+    ASSERT_TRUE(test::waitUntil(typing));
+    QTest::keyClicks(field, "ab");
+    FloatingToolbarView *toolbar = root->toolbar();
+    ASSERT_TRUE(toolbar);
+    const auto open = [&](ToolbarButton *label, QMenu *menu) {
+        QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+        return test::waitUntil([&] { return menu->isVisible(); });
+    };
+
+    // A swatch of the colour menu.
+    ASSERT_TRUE(open(toolbar->colorButton(), toolbar->colorMenu()));
+    EXPECT_TRUE(canvas->isEditingText()) << "opening the menu committed the text";
+    ColorSwatchView *blue = nullptr;
+    for (QWidget *cell : toolbar->colorMenu()->findChild<SwatchGrid *>("moreColors")->cells())
+        if (static_cast<ColorSwatchView *>(cell)->color() == Color::named(NamedColor::blue))
+            blue = static_cast<ColorSwatchView *>(cell);
+    ASSERT_TRUE(blue);
+    QTest::mouseClick(blue, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->colorMenu()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil(typing)) << "the focus comes back to the text";
+    QTest::keyClicks(field, "c");
+
+    // The tool menu, left with Escape.
+    ASSERT_TRUE(open(toolbar->toolButton(), toolbar->toolMenu()));
+    EXPECT_TRUE(canvas->isEditingText());
+    QTest::keyClick(toolbar->toolMenu(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->toolMenu()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil(typing));
+
+    // The colour picker, with the focus moved into one of its sliders.
+    ASSERT_TRUE(open(toolbar->colorButton(), toolbar->colorMenu()));
+    QAction *custom = toolbar->colorMenu()->findChild<QAction *>("customColor");
+    ASSERT_TRUE(custom);
+    QTest::mouseClick(toolbar->colorMenu(), Qt::LeftButton, {},
+                      toolbar->colorMenu()->actionGeometry(custom).center());
+    ASSERT_TRUE(test::waitUntil([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
+    ColorPickerView *picker = toolbar->colorPicker();
+    EXPECT_TRUE(canvas->isEditingText());
+    QSlider *brightness = picker->brightnessSlider();
+    QTest::mouseClick(brightness, Qt::LeftButton, {}, QPoint(brightness->width() / 5, brightness->height() / 2));
+    if (brightness->focusPolicy() & Qt::ClickFocus) {
+        EXPECT_TRUE(test::waitUntil([&] { return brightness->hasFocus(); }));
+    }
+    EXPECT_TRUE(canvas->isEditingText());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside: closes the picker
+    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->isColorPickerShown(); }));
+    ASSERT_TRUE(test::waitUntil(typing)) << "editing " << canvas->isEditingText() << ", focus on "
+                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                                         << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(state().strokes().size(), 1u);
+    const DrawingStroke &text = *state().strokes()[0];
+    EXPECT_EQ(text.textContent, "abc");
+    EXPECT_EQ(text.swiftUIColor(), settings.selectedColor.get()) << "the colour at the commit";
+    EXPECT_NE(text.swiftUIColor(), Color::named(NamedColor::orange));
 }
 
 TEST_F(RootViewTest, ToolColourAndWidthNotificationsCancelTheStrokeInProgress) {
