@@ -331,6 +331,10 @@ void SpotlightManager::setupStream(const capture::Display &display, const Screen
                   .arg(number(screen.backingScaleFactor)));
     auto stream = capture::backend().makeStream(capture::ContentFilter{display}, configuration,
                                                 std::make_shared<ManagerStreamDelegate>(this, generation));
+    QPointer<SpotlightManager> weakSelf(this);
+    stream->setRegionOfInterest([weakSelf](const QSize &frameSize) -> std::optional<QRect> {
+        return weakSelf ? ZoomStreamOutput::regionOfInterest(*weakSelf, frameSize) : std::nullopt;
+    });
     m_zoomStreamOutput = std::make_shared<ZoomStreamOutput>(this);
     if (auto error = stream->addStreamOutput(m_zoomStreamOutput)) {
         failStreamSetup(*error, generation);

@@ -51,25 +51,43 @@ void ZoomStreamOutput::didOutputFrame(capture::Stream &, const capture::Frame *f
         m_lastLogTime = now;
     }
     manager->captureDeliveredFrame();
-    processFrame(capture::CaptureImage(frame->image), *manager);
+    processFrame(capture::CaptureImage(frame->image, frame->size(), frame->origin), *manager);
 }
 
-void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, SpotlightManager &manager) {
+std::optional<QRectF> ZoomStreamOutput::captureRect(const SpotlightManager &manager) {
     const auto &screen = manager.currentScreen();
     ZoomWindow *window = manager.zoomWindow();
-    if (!screen || !window) {
-        Diagnostics::printLine(QStringLiteral("processFrame: missing screen or window"));
-        return;
-    }
+    if (!screen || !window)
+        return std::nullopt;
     const double factor = ::factor(manager.magnificationFactor.get());
     const double scale = screen->backingScaleFactor;
     const double side = WindowChrome::frame(window).width() / factor * scale;
     const QPointF centre =
         ZoomCaptureCoordinates::imagePoint(manager.currentCursorLocation(), screen->frame, scale);
-    const QRectF captureRect(centre.x() - side / 2, centre.y() - side / 2, side, side);
-    const QRectF visible = captureRect.intersected(image.extent());
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+std::optional<QRect> ZoomStreamOutput::regionOfInterest(const SpotlightManager &manager, const QSize &frameSize) {
+    const auto rect = captureRect(manager);
+    if (!rect)
+        return std::nullopt;
+    const int left = int(std::floor(rect->left())) - 1;
+    const int right = int(std::ceil(rect->right())) + 1;
+    const int bottom = int(std::floor(rect->top())) - 1; // QRectF's top is the lower edge here
+    const int top = int(std::ceil(rect->bottom())) + 1;
+    return QRect(QPoint(left, frameSize.height() - top), QPoint(right - 1, frameSize.height() - bottom - 1));
+}
+
+void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, SpotlightManager &manager) {
+    const auto square = captureRect(manager);
+    if (!square) {
+        Diagnostics::printLine(QStringLiteral("processFrame: missing screen or window"));
+        return;
+    }
+    const double factor = ::factor(manager.magnificationFactor.get());
+    const QRectF visible = square->intersected(image.extent());
     if (visible.isEmpty()) {
-        Diagnostics::printLine(QStringLiteral("processFrame: capture rect ") + diagnosticRect(captureRect) +
+        Diagnostics::printLine(QStringLiteral("processFrame: capture rect ") + diagnosticRect(*square) +
                                QStringLiteral(" is outside image bounds ") + diagnosticRect(image.extent()));
         return;
     }
@@ -79,5 +97,5 @@ void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, Spotligh
         Diagnostics::printLine(QStringLiteral("processFrame: failed to create CGImage"));
         return;
     }
-    window->updateImage(bitmap);
+    manager.zoomWindow()->updateImage(bitmap);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class SpotlightManager;
 
@@ -24,6 +25,13 @@ public:
 
     // Cuts the square around the cursor out of `image`, magnifies it and hands it to the lens.
     static void processFrame(const capture::CaptureImage &image, SpotlightManager &manager);
+
+    // The square around the cursor that the lens shows, in frame pixels with
+    // the origin bottom-left; none without a screen or a lens window.
+    static std::optional<QRectF> captureRect(const SpotlightManager &manager);
+    // The same square in top-left frame pixels, grown to whole pixels: the
+    // part of a frame of `frameSize` that processing reads.
+    static std::optional<QRect> regionOfInterest(const SpotlightManager &manager, const QSize &frameSize);
 
     std::int64_t frameCount() const { return m_frameCount; }
 

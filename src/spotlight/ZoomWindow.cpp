@@ -8,22 +8,18 @@
 
 void CrosshairView::paint(QPainter &painter, const QSizeF &size) const {
     const QPointF c(size.width() / 2, size.height() / 2);
-    QPainterPath path;
-    path.moveTo(c.x() - 20, c.y());
-    path.lineTo(c.x() - 8, c.y());
-    path.moveTo(c.x() + 8, c.y());
-    path.lineTo(c.x() + 20, c.y());
-    path.moveTo(c.x(), c.y() - 20);
-    path.lineTo(c.x(), c.y() - 8);
-    path.moveTo(c.x(), c.y() + 8);
-    path.lineTo(c.x(), c.y() + 20);
+    const QLineF arms[] = {
+        {c.x() - 20, c.y(), c.x() - 8, c.y()}, // left
+        {c.x() + 8, c.y(), c.x() + 20, c.y()}, // right
+        {c.x(), c.y() - 20, c.x(), c.y() - 8}, // upper
+        {c.x(), c.y() + 8, c.x(), c.y() + 20}, // lower
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 1));
     // Half a pixel in, so the one-pixel lines fall on whole pixels.
     painter.translate(0.5, 0.5);
-    painter.drawPath(path);
+    painter.drawLines(arms, 4);
     painter.restore();
 }
 
@@ -35,13 +31,38 @@ QRectF ZoomView::fittedRect(const QSizeF &imageSize, const QSizeF &size) {
             fitted.height()};
 }
 
+namespace {
+
+// The lens's corners outside the rounding, in black, and its thin light border,
+// drawn once per size: anti-aliased paths cost far more than drawing this image
+// over every frame.
+const QImage &lensFrame(const QSize &size, qreal dpr) {
+    static QImage cached;
+    if (cached.size() != size * dpr || cached.devicePixelRatio() != dpr) {
+        cached = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        cached.setDevicePixelRatio(dpr);
+        cached.fill(Qt::transparent);
+        QPainter painter(&cached);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(QPointF(0, 0), QSizeF(size));
+        QPainterPath corners;
+        corners.setFillRule(Qt::OddEvenFill);
+        corners.addRect(bounds);
+        corners.addRoundedRect(bounds, kZoomCornerRadius, kZoomCornerRadius);
+        painter.fillPath(corners, Qt::black);
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.3f), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), kZoomCornerRadius, kZoomCornerRadius);
+    }
+    return cached;
+}
+
+} // namespace
+
 void ZoomView::paint(QPainter &painter, const QSizeF &size) const {
     const QRectF bounds(QPointF(0, 0), size);
     painter.save();
     painter.fillRect(bounds, Qt::black);
-    QPainterPath clip;
-    clip.addRoundedRect(bounds, kZoomCornerRadius, kZoomCornerRadius);
-    painter.setClipPath(clip);
     if (image && !image->isNull()) {
         // No smoothing: each captured pixel stays a sharp block.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -55,11 +76,10 @@ void ZoomView::paint(QPainter &painter, const QSizeF &size) const {
     }
     if (showCrosshair)
         CrosshairView{}.paint(painter, size);
-    painter.setClipping(false);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.3f), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), kZoomCornerRadius, kZoomCornerRadius);
+    // Black over the corners clips the content to the rounded square, as the window behind is black.
+    const QSize pixels = size.toSize();
+    if (!pixels.isEmpty())
+        painter.drawImage(QPointF(0, 0), lensFrame(pixels, painter.device() ? painter.device()->devicePixelRatio() : 1.0));
     painter.restore();
 }
 
@@ -70,7 +90,12 @@ ZoomWindow::ZoomWindow(const QRectF &frame, AppSettings &settings) : m_settings(
 }
 
 void ZoomWindow::updateImage(const QImage &image) {
-    m_view = ZoomView{image, m_settings.showZoomCrosshair.get()};
+    const bool showCrosshair = m_settings.showZoomCrosshair.get();
+    // A still pointer over a still screen gives the same picture 60 times a
+    // second: the lens then keeps its pixels and paints nothing.
+    if (m_view.image && m_view.showCrosshair == showCrosshair && *m_view.image == image)
+        return;
+    m_view = ZoomView{image, showCrosshair};
     update();
 }
 

@@ -20,8 +20,12 @@ QImage thirtyTwoBit(QImage pixels) {
 } // namespace
 
 CaptureImage::CaptureImage(QImage pixels)
-    : m_pixels(thirtyTwoBit(std::move(pixels))), m_extent(0, 0, m_pixels.width(), m_pixels.height()),
-      m_sourceCrop(m_extent) {}
+    : m_pixels(thirtyTwoBit(std::move(pixels))), m_frameSize(m_pixels.size()),
+      m_extent(0, 0, m_pixels.width(), m_pixels.height()), m_sourceCrop(m_extent) {}
+
+CaptureImage::CaptureImage(QImage pixels, QSize frameSize, QPoint origin)
+    : m_pixels(thirtyTwoBit(std::move(pixels))), m_frameSize(frameSize), m_origin(origin),
+      m_extent(0, 0, frameSize.width(), frameSize.height()), m_sourceCrop(m_extent) {}
 
 CaptureImage CaptureImage::cropped(const QRectF &rect) const {
     CaptureImage result = *this;
@@ -54,25 +58,28 @@ QImage CaptureImage::render(const QRectF &rect) const {
     if (out.isNull())
         return {};
 
-    // Source pixel columns and rows that each output pixel samples, at its
-    // centre, kept inside the crop.
-    const int sourceHeight = m_pixels.height();
-    const int minX = std::max(0, int(std::floor(m_sourceCrop.left())));
-    const int maxX = std::min(m_pixels.width() - 1, int(std::ceil(m_sourceCrop.right())) - 1);
-    const int minY = std::max(0, int(std::floor(m_sourceCrop.top()))); // bottom edge, y upwards
-    const int maxY = std::min(sourceHeight - 1, int(std::ceil(m_sourceCrop.bottom())) - 1);
+    // Source pixel columns and rows (of the whole frame, rows from the
+    // bottom) that each output pixel samples, at its centre, kept inside the
+    // crop and inside the part of the frame that was read.
+    const int sourceHeight = m_frameSize.height();
+    const int readTop = m_origin.y(), readLeft = m_origin.x();
+    const int minX = std::max(readLeft, int(std::floor(m_sourceCrop.left())));
+    const int maxX = std::min(readLeft + m_pixels.width() - 1, int(std::ceil(m_sourceCrop.right())) - 1);
+    const int minY = std::max(sourceHeight - readTop - m_pixels.height(), int(std::floor(m_sourceCrop.top())));
+    const int maxY = std::min(sourceHeight - 1 - readTop, int(std::ceil(m_sourceCrop.bottom())) - 1);
     if (maxX < minX || maxY < minY)
         return {};
     std::vector<int> columns(static_cast<std::size_t>(width));
     for (int i = 0; i < width; ++i)
-        columns[std::size_t(i)] = std::clamp(int(std::floor((rect.left() + i + 0.5) / m_sx)), minX, maxX);
+        columns[std::size_t(i)] =
+            std::clamp(int(std::floor((rect.left() + i + 0.5) / m_sx)), minX, maxX) - readLeft;
 
     const double topY = rect.y() + rect.height(); // y of the output's first row edge
     int previousRow = -1;
     for (int j = 0; j < height; ++j) {
         const int y = std::clamp(int(std::floor((topY - j - 0.5) / m_sy)), minY, maxY);
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(j));
-        const int row = sourceHeight - 1 - y;
+        const int row = sourceHeight - 1 - y - readTop;
         if (row == previousRow) {
             // Magnified rows repeat: copy the row just written.
             std::copy_n(reinterpret_cast<const QRgb *>(out.constScanLine(j - 1)), width, dst);

@@ -13,6 +13,9 @@ public:
     CaptureImage() = default;
     // Shares `pixels` (no copy); the extent is the whole image.
     explicit CaptureImage(QImage pixels);
+    // A frame of `frameSize` of which only `pixels`, at `origin` (top-left
+    // pixels), was read; the extent is the whole frame.
+    CaptureImage(QImage pixels, QSize frameSize, QPoint origin);
 
     QRectF extent() const { return m_extent; }
     // The part of the extent inside `rect`; an empty extent when they do not meet.
@@ -27,6 +30,8 @@ public:
 
 private:
     QImage m_pixels;
+    QSize m_frameSize;
+    QPoint m_origin;
     QRectF m_extent;
     QRectF m_sourceCrop; // in source pixels, bottom-left origin
     double m_sx = 1.0;

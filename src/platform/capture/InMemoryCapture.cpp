@@ -144,7 +144,17 @@ void InMemoryStream::stopCapture(Completion completion) {
 bool InMemoryStream::deliverFrame(const QImage &image) {
     if (!m_running)
         return false;
-    const Frame frame{image};
+    // Like the X11 stream, read only the region of interest when there is one.
+    Frame frame{image, QPoint(), image.size()};
+    if (m_regionOfInterest) {
+        if (const auto region = m_regionOfInterest(image.size())) {
+            const QRect part = region->intersected(image.rect());
+            if (!part.isEmpty()) {
+                frame.image = image.copy(part);
+                frame.origin = part.topLeft();
+            }
+        }
+    }
     deliver(&frame);
     return true;
 }

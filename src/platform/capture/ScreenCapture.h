@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -64,9 +66,16 @@ struct ContentFilter {
     Display display;
 };
 
-// A captured frame: BGRA pixels, valid only during the output call.
+// A captured frame: BGRA pixels, valid only during the output call. A stream
+// that was told its region of interest may read only that part of the
+// display: `image` then holds the part at `origin` (top-left pixels) of a frame
+// of `fullSize`. Otherwise the image is the whole frame.
 struct Frame {
     QImage image;
+    QPoint origin;
+    QSize fullSize; // empty: the image's own size
+
+    QSize size() const { return fullSize.isEmpty() ? image.size() : fullSize; }
 };
 
 class Stream;
@@ -99,6 +108,11 @@ public:
     virtual void stopCapture(Completion completion) = 0;
     virtual bool isRunning() const = 0;
 
+    // Asked before every frame for the part of the frame (top-left pixels) that
+    // the outputs will read; the stream may read only that part.
+    using RegionOfInterest = std::function<std::optional<QRect>(const QSize &frameSize)>;
+    void setRegionOfInterest(RegionOfInterest region) { m_regionOfInterest = std::move(region); }
+
     const StreamConfiguration &configuration() const { return m_configuration; }
     const ContentFilter &filter() const { return m_filter; }
 
@@ -110,6 +124,7 @@ protected:
     void reportStop(const CaptureError &error);
 
     std::vector<std::weak_ptr<StreamOutput>> m_outputs;
+    RegionOfInterest m_regionOfInterest;
 
 private:
     ContentFilter m_filter;

@@ -144,9 +144,20 @@ std::shared_ptr<Stream> X11Backend::makeStream(const ContentFilter &filter, cons
 
 X11Stream::X11Stream(ContentFilter filter, StreamConfiguration configuration,
                      std::shared_ptr<StreamDelegate> delegate)
-    : Stream(std::move(filter), configuration, std::move(delegate)), m_connection(qtConnection()) {
-    if (m_connection)
-        m_root = firstScreen(m_connection)->root;
+    : Stream(std::move(filter), configuration, std::move(delegate)) {
+    // A connection of its own: waiting for a frame then wakes no other thread
+    // (Qt reads its connection on a thread of its own).
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    } else {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+            xcb_screen_next(&screens);
+        m_root = screens.data->root;
+    }
     const auto &config = this->configuration();
     if (config.minimumFrameIntervalTimescale > 0 && config.minimumFrameIntervalValue > 0)
         m_intervalMs = 1000.0 * double(config.minimumFrameIntervalValue) / config.minimumFrameIntervalTimescale;
@@ -157,6 +168,8 @@ X11Stream::X11Stream(ContentFilter filter, StreamConfiguration configuration,
 
 X11Stream::~X11Stream() {
     releaseSegment();
+    if (m_connection)
+        xcb_disconnect(m_connection);
 }
 
 std::optional<CaptureError> X11Stream::addStreamOutput(std::weak_ptr<StreamOutput> output) {
@@ -247,12 +260,18 @@ void X11Stream::captureFrame() {
         return;
     const auto &config = configuration();
     const QRect bounds = filter().display.bounds;
+    const QSize frameSize(config.width, config.height);
+    // Only the part the outputs will read: the server copies far less.
+    QRect part(QPoint(0, 0), frameSize);
+    if (m_regionOfInterest)
+        if (const auto region = m_regionOfInterest(frameSize))
+            part = region->intersected(part).isEmpty() ? QRect(0, 0, 1, 1) : region->intersected(part);
     xcb_generic_error_t *error = nullptr;
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         m_connection,
-        xcb_shm_get_image(m_connection, m_root, std::int16_t(bounds.x()), std::int16_t(bounds.y()),
-                          std::uint16_t(config.width), std::uint16_t(config.height), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
+        xcb_shm_get_image(m_connection, m_root, std::int16_t(bounds.x() + part.x()),
+                          std::int16_t(bounds.y() + part.y()), std::uint16_t(part.width()),
+                          std::uint16_t(part.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
         &error));
     if (error || !reply) {
         std::free(error);
@@ -264,7 +283,8 @@ void X11Stream::captureFrame() {
         return;
     }
     scheduleNextFrame();
-    const Frame frame{QImage(m_pixels, config.width, config.height, config.width * 4, QImage::Format_RGB32)};
+    const Frame frame{QImage(m_pixels, part.width(), part.height(), part.width() * 4, QImage::Format_RGB32),
+                      part.topLeft(), frameSize};
     auto self = shared_from_this();
     deliver(&frame);
 }

@@ -55,3 +55,17 @@ TEST(CaptureImage, RenderOfNothingIsNull) {
     EXPECT_TRUE(outside.render(outside.extent()).isNull());
     EXPECT_TRUE(CaptureImage().render(QRectF(0, 0, 4, 4)).isNull());
 }
+
+TEST(CaptureImage, PartOfAFrameRendersAsTheWholeFrameDoes) {
+    const QImage whole = positionImage(120, 90);
+    const QRect part(30, 20, 40, 35); // top-left pixels
+    const CaptureImage full(whole);
+    const CaptureImage partial(whole.copy(part), QSize(120, 90), part.topLeft());
+    EXPECT_EQ(partial.extent(), QRectF(0, 0, 120, 90));
+    // A square inside the part read, in bottom-left coordinates: rows 90-55 .. 90-20.
+    for (const QRectF crop : {QRectF(31, 36, 30, 30), QRectF(30.5, 35.25, 20.5, 33.5)}) {
+        const CaptureImage a = full.cropped(crop).scaled(3, 3);
+        const CaptureImage b = partial.cropped(crop).scaled(3, 3);
+        EXPECT_EQ(a.render(a.extent()), b.render(b.extent()));
+    }
+}
