@@ -115,6 +115,8 @@ void AppDelegate::observeAnnotationSettings() {
 }
 
 void AppDelegate::setupHotkeys() {
+    // The settings window releases and reclaims the hot keys through it.
+    HotkeyRegistrar::setShared(&hotkeyManager());
     hotkeyManager().registerHotkeys(settings().hotkeys.get());
     hotkeyManager().startListening();
     const std::pair<QString, void (AppDelegate::*)()> toggles[] = {

@@ -21,6 +21,8 @@ HotkeyManager &HotkeyManager::shared() {
 HotkeyManager::HotkeyManager() = default;
 
 HotkeyManager::~HotkeyManager() {
+    if (&HotkeyRegistrar::shared() == this)
+        HotkeyRegistrar::setShared(nullptr);
     unregisterAllHotkeys();
     stopListening();
 }

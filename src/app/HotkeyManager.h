@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/HotkeyRegistrar.h"
 #include "model/Hotkeys.h"
 #include "platform/hotkeys/CarbonHotkeys.h"
 
@@ -11,7 +12,7 @@
 // Makes the bound shortcuts work system-wide: one hot key per binding, one
 // event handler for their presses, and each press posted as the action's
 // notification in a later turn of the main loop.
-class HotkeyManager : public QObject {
+class HotkeyManager : public QObject, public HotkeyRegistrar {
     Q_OBJECT
 
 public:
@@ -29,10 +30,10 @@ public:
     hotkeys::EventHandlerRef eventHandlerRef() const { return m_eventHandlerRef; }
 
     // Unregisters everything, then registers every entry of `bindings`.
-    void registerHotkeys(const HotkeyMap &bindings);
+    void registerHotkeys(const HotkeyMap &bindings) override;
     // Registers one hot key under a fresh identifier; a refusal prints one line.
     void registerHotkey(HotkeyAction action, const HotkeyConfig &config);
-    void unregisterAllHotkeys();
+    void unregisterAllHotkeys() override;
 
     // Installs the press handler once; stopListening() removes it.
     void startListening();

@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "platform/Symbols.h"
+#include "settings_ui/HotkeySettingsView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -172,9 +173,16 @@ void SettingsView::showTabView() {
 }
 
 QWidget *SettingsView::makeTabView(SettingsTab tab) {
-    // Each tab's own view (General, Annotation, Cursor Halo, Spotlight & Zoom,
-    // Shortcuts, About) plugs in here; until then a tab shows an empty page.
-    auto *view = new QWidget();
+    QWidget *view = nullptr;
+    switch (tab) {
+    case SettingsTab::hotkeys:
+        view = new HotkeySettingsView(m_appSettings);
+        break;
+    default:
+        // The other tabs' own views plug in here; until then a tab shows an empty page.
+        view = new QWidget();
+        break;
+    }
     view->setObjectName(rawValue(tab));
     return view;
 }

@@ -48,7 +48,7 @@ private:
     void selectTab(SettingsTab tab);
     void showTabView();
     void resetToDefaults();
-    static QWidget *makeTabView(SettingsTab tab);
+    QWidget *makeTabView(SettingsTab tab);
 
     AppSettings &m_appSettings;
     SettingsTab m_selectedTab = SettingsTab::general;

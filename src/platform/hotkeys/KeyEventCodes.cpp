@@ -1,0 +1,93 @@
+#include "platform/hotkeys/KeyEventCodes.h"
+
+#include "platform/hotkeys/VirtualKeyCodes.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <X11/keysym.h>
+#include <array>
+#include <utility>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace VirtualKeyCodes {
+
+namespace {
+
+// The first keysym of an X keycode, from the keyboard mapping of Qt's connection.
+std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || keycode == 0 || keycode > 255)
+        return std::nullopt;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return std::nullopt;
+    // Allocated once for the life of the process, like the connection it reads.
+    static xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(x11->connection());
+    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), 0);
+    if (keysym == XCB_NO_SYMBOL)
+        return std::nullopt;
+    return keysym;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return XK_KP_0 + std::uint32_t(key - Qt::Key_0);
+        static const std::array<std::pair<int, std::uint32_t>, 7> kKeypad{{
+            {Qt::Key_Period, XK_KP_Decimal},
+            {Qt::Key_Asterisk, XK_KP_Multiply},
+            {Qt::Key_Plus, XK_KP_Add},
+            {Qt::Key_Slash, XK_KP_Divide},
+            {Qt::Key_Enter, XK_KP_Enter},
+            {Qt::Key_Minus, XK_KP_Subtract},
+            {Qt::Key_Equal, XK_KP_Equal},
+        }};
+        for (const auto &[qtKey, keysym] : kKeypad) {
+            if (qtKey == key)
+                return keysym;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + std::uint32_t(key - Qt::Key_A);
+    if (key > Qt::Key_Space && key < 0x7f)
+        return std::uint32_t(key); // printable ASCII keys are their own keysyms
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return XK_F1 + std::uint32_t(key - Qt::Key_F1);
+    static const std::array<std::pair<int, std::uint32_t>, 18> kNamed{{
+        {Qt::Key_Space, XK_space},
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backtab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Help, XK_Help},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Prior},
+        {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Clear, XK_Clear},
+    }};
+    for (const auto &[qtKey, keysym] : kNamed) {
+        if (qtKey == key)
+            return keysym;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> fromKeyEvent(const QKeyEvent &event) {
+    if (const auto keysym = unshiftedKeysym(event.nativeScanCode()))
+        return virtualKeyCode(*keysym);
+    if (const auto keysym = keysymForQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier)))
+        return virtualKeyCode(*keysym);
+    return std::nullopt;
+}
+
+} // namespace VirtualKeyCodes
