@@ -21,6 +21,19 @@ void CursorHighlightManager::setupSettingsObserver(AppSettings &settings) {
         settings.clickAnimationType.subscribe([this](ClickAnimationType v) { clickAnimationType.set(v); }));
 }
 
+void CursorHighlightManager::updateSettings(std::optional<HaloShape> shape, std::optional<Color> color,
+                                            std::optional<double> size,
+                                            std::optional<ClickAnimationType> clickAnimation) {
+    if (shape)
+        haloShape.set(*shape);
+    if (color)
+        haloColor.set(*color);
+    if (size)
+        haloSize.set(*size);
+    if (clickAnimation)
+        clickAnimationType.set(*clickAnimation);
+}
+
 void CursorHighlightManager::isEnabledDidSet() {
     if (isEnabled.get()) {
         startTracking();

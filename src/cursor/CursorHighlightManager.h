@@ -6,6 +6,7 @@
 #include "platform/ObservableProperty.h"
 
 #include <QObject>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -35,6 +36,10 @@ public:
                                         [this] { updateHaloAppearance(); }};
     ObservableProperty<ClickAnimationType> clickAnimationType{ClickAnimationType::pulse,
                                                               [this] { emit objectWillChange(); }};
+
+    // Assigns each value that is given, in this order; an absent one is left alone.
+    void updateSettings(std::optional<HaloShape> shape, std::optional<Color> color, std::optional<double> size,
+                        std::optional<ClickAnimationType> clickAnimation);
 
     // Removes the mouse monitors; the state and the windows stay as they are.
     void stopTracking();
