@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWidgetAction>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -104,23 +107,72 @@ TEST_F(Toolbar, LaysOutSevenItemsInOrderOnAPaddedPlate) {
     EXPECT_EQ(bar->widthButton()->iconName(), "lineweight");
 }
 
-TEST_F(Toolbar, PlateIsTranslucentWithRoundedCorners) {
-    // The plate over a black and over a white window: painted, yet the window shows through.
-    const auto pixelOver = [&](const QColor &backdrop, QPoint inBar) {
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Dark, backdrop);
-        window.setPalette(palette);
-        window.setBackgroundRole(QPalette::Dark);
-        window.setAutoFillBackground(true);
-        return window.grab().toImage().pixelColor(bar->mapTo(&window, inBar));
+// Relative luminance and contrast ratio as used for text legibility (1 to 21).
+double luminance(const QColor &c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const QPoint padding(6, bar->height() / 2);
-    const QColor overBlack = pixelOver(Qt::black, padding);
-    const QColor overWhite = pixelOver(Qt::white, padding);
-    EXPECT_GT(overBlack.lightness(), 10);
-    EXPECT_LT(overWhite.lightness(), 250);
-    EXPECT_GT(overWhite.lightness() - overBlack.lightness(), 40);
-    EXPECT_EQ(pixelOver(Qt::black, QPoint(0, 0)), QColor(Qt::black)); // corner radius 14
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Toolbar, PlateIsNearlyOpaqueSoLabelsReadOverAnyBackdrop) {
+    // Busy content: saturated stripes of black, white and colours, finer than a label.
+    QPixmap busy(24, 24);
+    {
+        QPainter p(&busy);
+        const QColor stripes[] = {Qt::black, Qt::white, Qt::red, Qt::blue, Qt::yellow, Qt::darkGreen};
+        for (int i = 0; i < 6; ++i)
+            p.fillRect(i * 4, 0, 4, 24, stripes[i]);
+        p.fillRect(0, 10, 24, 3, Qt::magenta);
+    }
+    const std::pair<const char *, QBrush> backdrops[] = {
+        {"black", QBrush(Qt::black)}, {"white", QBrush(Qt::white)}, {"busy", QBrush(busy)}};
+    const std::pair<const char *, bool> themes[] = {{"light", false}, {"dark", true}};
+    for (const auto &[theme, dark] : themes) {
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
+        colours.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        bar->setPalette(colours);
+        std::vector<QColor> plates;
+        for (const auto &[name, brush] : backdrops) {
+            SCOPED_TRACE(std::string(theme) + " theme over " + name);
+            QPalette palette = window.palette();
+            palette.setBrush(QPalette::Dark, brush);
+            window.setPalette(palette);
+            window.setBackgroundRole(QPalette::Dark);
+            window.setAutoFillBackground(true);
+            const QImage shot = window.grab().toImage();
+            const auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapTo(&window, p)); };
+
+            // The plate along its left padding barely changes with what lies below it.
+            const QColor plate = at(bar, QPoint(6, bar->height() / 2));
+            for (int y = 12; y < bar->height() - 12; ++y) {
+                const QColor here = at(bar, QPoint(6, y));
+                EXPECT_LE(std::abs(here.lightness() - plate.lightness()), 12) << "y " << y;
+            }
+            plates.push_back(plate);
+            if (std::string(name) == "black")
+                EXPECT_EQ(at(bar, QPoint(0, 0)), QColor(Qt::black)) << "the corners are round";
+
+            // Every enabled item's symbol and label stand out from the plate (the clear item in
+            // the destructive red, which is lighter than black or white text).
+            for (ToolbarButton *item : {bar->toolButton(), bar->colorButton(), bar->widthButton(),
+                                        bar->whiteboardButton(), bar->clearButton()}) {
+                double best = 1;
+                for (int y = 0; y < item->height(); ++y)
+                    for (int x = 0; x < item->width(); ++x)
+                        best = std::max(best, contrast(at(item, QPoint(x, y)), plate));
+                EXPECT_GE(best, item == bar->clearButton() ? 2.5 : 7.0) << item->label().toStdString();
+            }
+        }
+        for (const QColor &plate : plates)
+            EXPECT_LE(std::abs(plate.lightness() - plates.front().lightness()), 16)
+                << theme << ": the backdrop shows through the plate";
+    }
 }
 
 TEST_F(Toolbar, ToolMenuChecksOnlyTheCurrentToolAndWritesTheChoice) {
@@ -270,6 +322,96 @@ TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
         ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
     }
+}
+
+TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == screen; }));
+    enum Side { below, above };
+    struct Case {
+        const char *name;
+        QPoint barAt; // in the window, which covers the screen
+        Side side;
+    };
+    const int lowerThird = screen.height() * 2 / 3;
+    const Case cases[] = {
+        {"top left", {10, 10}, below},
+        {"lower third", {100, lowerThird}, above},
+        {"bottom edge", {100, screen.height() - bar->height()}, above},
+        {"half off the left edge", {-bar->width() / 2 - 100, 20}, below},
+        {"half off the right edge", {screen.width() - bar->width() / 2 + 100, lowerThird}, above},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->move(c.barAt);
+        clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
+        ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+        ColorPickerView *picker = bar->colorPicker();
+        ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const QRect popover = picker->geometry();
+        EXPECT_TRUE(screen.contains(popover)) << popover.x() << "," << popover.y();
+        if (c.side == below)
+            EXPECT_EQ(popover.top(), barOnScreen.bottom() + 1 + FloatingToolbarView::popoverGap);
+        else
+            EXPECT_EQ(popover.bottom() + 1, barOnScreen.top() - FloatingToolbarView::popoverGap);
+        // Centred on the bar unless that would leave the screen.
+        if (screen.contains(barOnScreen))
+            EXPECT_NEAR(popover.center().x(), barOnScreen.center().x(), 1);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    }
+}
+
+TEST(PopoverPlacement, KeepsThePopoverOnTheScreenOnEverySide) {
+    const QSize popover(280, 350);
+    const QRect screen(0, 0, 1024, 768);
+    const QSize bar(470, 60);
+    const int gap = FloatingToolbarView::popoverGap;
+    struct Case {
+        const char *name;
+        QRect screen;
+        QPoint barAt;
+        QPoint expected;
+    } cases[] = {
+        {"room below", screen, {100, 50}, {195, 50 + 60 + gap}},
+        {"exactly fits below", screen, {100, 768 - 350 - gap - 60}, {195, 768 - 350}},
+        {"one pixel short below",
+         QRect(0, 0, 1024, 1080),
+         {100, 1080 - 350 - gap - 60 + 1},
+         {195, 1080 - 350 - gap - 60 + 1 - gap - 350}},
+        {"bottom edge", screen, {100, 768 - 60}, {195, 768 - 60 - gap - 350}},
+        {"off the left", screen, {-400, 50}, {0, 118}},
+        {"off the right", screen, {900, 50}, {1024 - 280, 118}},
+        // Neither side has room: the roomier side, pushed back onto the screen.
+        {"short screen, more room below", QRect(0, 0, 1024, 400), {0, 100}, {95, 400 - 350}},
+        {"short screen, more room above", QRect(0, 0, 1024, 400), {0, 250}, {95, 0}},
+        // A screen that does not start at the origin, and one narrower than the popover.
+        {"second screen",
+         QRect(1920, 200, 1280, 1024),
+         {1920, 1224 - 60},
+         {1920 + 95, 1224 - 60 - gap - 350}},
+        {"narrow screen", QRect(0, 0, 200, 768), {-135, 0}, {0, 68}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloatingToolbarView::popoverOrigin(QRect(c.barAt, bar), popover, c.screen), c.expected);
+    }
+}
+
+TEST_F(Toolbar, OpeningThePickerUntouchedKeepsTheColourMenusRing) {
+    // Cyan, the default drawing colour, lies in both sections of the colour menu.
+    ASSERT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    QTest::mouseClick(bar->colorPicker(), Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+
+    EXPECT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    openMenu(bar->colorButton(), bar->colorMenu());
+    EXPECT_EQ(ringed(swatches("quickColors")), 1);
+    EXPECT_EQ(ringed(swatches("moreColors")), 1);
 }
 
 TEST_F(Toolbar, HidingTheBarClosesThePickerAndForgetsTheHover) {
