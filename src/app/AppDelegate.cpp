@@ -6,6 +6,7 @@
 #include "model/Notifications.h"
 #include "overlay/OverlayWindow.h"
 #include "platform/Diagnostics.h"
+#include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
@@ -75,6 +76,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     observeAnnotationSettings();
     setupHotkeys();
     observeHotkeySettings();
+    observeLaunchAtLogin();
     cursorHighlightManager();
     spotlightManager();
     moveStrayWindowsOffScreen();
@@ -130,6 +132,15 @@ void AppDelegate::setupHotkeys() {
         m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(
             name, [this, toggle] { MainQueue::async(this, [this, toggle] { (this->*toggle)(); }); }));
     }
+}
+
+void AppDelegate::observeLaunchAtLogin() {
+    // Brought in step at launch (an entry removed by hand comes back, a moved
+    // program is found again), then written or removed on each assignment, a
+    // reset to defaults included. A failure is printed; the option stays as
+    // the user set it.
+    m_launchAtLoginObserver =
+        settings().launchAtLogin.subscribe([](bool enabled) { LoginItem::setEnabled(enabled); });
 }
 
 void AppDelegate::observeHotkeySettings() {
@@ -310,7 +321,7 @@ void AppDelegate::openSettings() {
     Diagnostics::printLine(QStringLiteral("AppDelegate: creating new settings window"));
     auto *window = new QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                 Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
-    auto *view = new SettingsView(settings(), window);
+    auto *view = new SettingsView(settings(), cursorHighlightManager(), spotlightManager(), window);
     view->setFixedSize(600, 500);
     window->setCentralWidget(view);
     window->setWindowTitle(kSettingsWindowTitle);

@@ -58,6 +58,8 @@ public:
     void ensureOverlayWindow();
     void observeHotkeySettings();
     void observeAnnotationSettings();
+    // Keeps the autostart entry in step with launchAtLogin, from launch on.
+    void observeLaunchAtLogin();
     void updateOverlayForScreens();
     void setupHotkeys();
     void menuBarButtonClicked();
@@ -92,6 +94,7 @@ private:
     QPointer<QMainWindow> m_settingsWindow;
     Cancellable m_annotationSettingsObserver;
     Cancellable m_hotkeySettingsObserver;
+    Cancellable m_launchAtLoginObserver;
     std::vector<Cancellable> m_notificationObservers; // kept for the delegate's life
     QString m_statusItemImage;
     std::function<void(QMenuBar &)> m_commandMenus;

@@ -1,8 +1,15 @@
 #include "settings_ui/SettingsView.h"
 
+#include "cursor/CursorHighlightManager.h"
 #include "model/AppSettings.h"
 #include "platform/Symbols.h"
+#include "settings_ui/AboutSettingsView.h"
+#include "settings_ui/AnnotationSettingsView.h"
+#include "settings_ui/CursorSettingsView.h"
+#include "settings_ui/GeneralSettingsView.h"
 #include "settings_ui/HotkeySettingsView.h"
+#include "settings_ui/SpotlightSettingsView.h"
+#include "spotlight/SpotlightManager.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,6 +38,9 @@ class TabButton final : public QAbstractButton {
 public:
     TabButton(SettingsTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab) {
         setText(rawValue(tab));
+        // The title is shown as it stands: "Spotlight & Zoom" has no mnemonic.
+        setShortcut(QKeySequence());
+        setAccessibleName(rawValue(tab));
         setCursor(Qt::ArrowCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusPolicy(Qt::TabFocus);
@@ -97,7 +107,11 @@ QString settingsTabIcon(SettingsTab tab) {
 }
 
 SettingsView::SettingsView(AppSettings &settings, QWidget *parent)
-    : QWidget(parent), m_appSettings(settings) {
+    : SettingsView(settings, CursorHighlightManager::shared(), SpotlightManager::shared(), parent) {}
+
+SettingsView::SettingsView(AppSettings &settings, CursorHighlightManager &cursorHighlight,
+                           SpotlightManager &spotlight, QWidget *parent)
+    : QWidget(parent), m_appSettings(settings), m_cursorHighlight(cursorHighlight), m_spotlight(spotlight) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -175,12 +189,23 @@ void SettingsView::showTabView() {
 QWidget *SettingsView::makeTabView(SettingsTab tab) {
     QWidget *view = nullptr;
     switch (tab) {
+    case SettingsTab::general:
+        view = new GeneralSettingsView(m_appSettings);
+        break;
+    case SettingsTab::annotation:
+        view = new AnnotationSettingsView(m_appSettings);
+        break;
+    case SettingsTab::cursor:
+        view = new CursorSettingsView(m_appSettings, m_cursorHighlight);
+        break;
+    case SettingsTab::spotlight:
+        view = new SpotlightSettingsView(m_appSettings, m_spotlight);
+        break;
     case SettingsTab::hotkeys:
         view = new HotkeySettingsView(m_appSettings);
         break;
-    default:
-        // The other tabs' own views plug in here; until then a tab shows an empty page.
-        view = new QWidget();
+    case SettingsTab::about:
+        view = new AboutSettingsView();
         break;
     }
     view->setObjectName(rawValue(tab));

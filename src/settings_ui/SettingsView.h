@@ -6,9 +6,11 @@
 #include <QWidget>
 
 class AppSettings;
+class CursorHighlightManager;
 class QAction;
 class QAbstractButton;
 class QVBoxLayout;
+class SpotlightManager;
 
 // The settings window's tabs, in bar order; the raw value is the tab's title.
 enum class SettingsTab { general, annotation, cursor, spotlight, hotkeys, about };
@@ -33,7 +35,10 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
+    // Binds the halo and spotlight tabs to the program's shared managers.
     explicit SettingsView(AppSettings &settings, QWidget *parent = nullptr);
+    SettingsView(AppSettings &settings, CursorHighlightManager &cursorHighlight, SpotlightManager &spotlight,
+                 QWidget *parent = nullptr);
 
     SettingsTab selectedTab() const { return m_selectedTab; }
     // The shown tab's view; a new one each time its tab is selected.
@@ -51,6 +56,8 @@ private:
     QWidget *makeTabView(SettingsTab tab);
 
     AppSettings &m_appSettings;
+    CursorHighlightManager &m_cursorHighlight;
+    SpotlightManager &m_spotlight;
     SettingsTab m_selectedTab = SettingsTab::general;
     std::vector<QAbstractButton *> m_tabButtons; // in bar order
     QVBoxLayout *m_contentLayout = nullptr;

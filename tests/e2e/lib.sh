@@ -303,3 +303,36 @@ drag() {
     done
     xdotool mouseup 1
 }
+
+# A private session bus and an accessibility bus, so the program's controls can
+# be found by role and name (a11y.py) and the program is started with Qt's
+# accessibility bridge switched on. Call before start_program.
+E2E_A11Y="$(dirname "${BASH_SOURCE[0]}")/a11y.py"
+start_accessibility_bus() {
+    require_tools dbus-daemon /usr/libexec/at-spi-bus-launcher /usr/bin/python3
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/install-deps)"
+    : >"$E2E_DIR/session-bus"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_DIR/session-bus" \
+        >"$E2E_DIR/dbus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 30 "the session bus to start" grep -q unix: "$E2E_DIR/session-bus"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_DIR/session-bus")
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
+    E2E_PIDS+=($!)
+    # Asked without activation, so the session bus starts no launcher of its own.
+    wait_until 30 "the accessibility bus to start" sh -c 'dbus-send --session --print-reply \
+        --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+        string:org.a11y.Bus | grep -q "boolean true"'
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# a11y <command> <role> <name> [value]: see a11y.py; fails the test when the control does not show.
+a11y() { /usr/bin/python3 "$E2E_A11Y" "$@" || fail "a11y $*"; }
+
+# Clicks the centre of the showing control of <role> named <name>.
+click_control() {
+    local x y
+    read -r x y < <(a11y centre "$1" "$2")
+    [[ -n $x && -n $y ]] || fail "no position for '$2'"
+    xdotool mousemove "$x" "$y" click 1
+}

@@ -41,8 +41,8 @@ const char *const symbolNames[] = {
     "info.circle",
     "arrow.counterclockwise",
     "app.badge",
-    "macwindow",
-    "swift",
+    "display",
+    "hammer",
 };
 
 // Tints of clearly different hue, none of them grey.

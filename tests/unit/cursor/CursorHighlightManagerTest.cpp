@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,4 +261,28 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
 
     pointer().click({100, 100}, 0);
     EXPECT_TRUE(halo.clickAnimationWindows().empty()) << "no click windows while the halo is off";
+TEST_F(CursorHighlightManagerTest, UpdateSettingsAssignsOnlyTheGivenValuesInOrder) {
+    CursorHighlightManager halo(settings);
+    std::vector<std::string> order;
+    std::vector<Cancellable> tokens;
+    tokens.push_back(halo.haloShape.subscribeToChanges([&](HaloShape) { order.push_back("shape"); }));
+    tokens.push_back(halo.haloColor.subscribeToChanges([&](const Color &) { order.push_back("color"); }));
+    tokens.push_back(halo.haloSize.subscribeToChanges([&](double) { order.push_back("size"); }));
+    tokens.push_back(
+        halo.clickAnimationType.subscribeToChanges([&](ClickAnimationType) { order.push_back("animation"); }));
+
+    halo.updateSettings(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_TRUE(order.empty()) << "nothing given, nothing assigned";
+
+    halo.updateSettings(HaloShape::ring, Color::named(NamedColor::cyan), 40.0, ClickAnimationType::pulse);
+    EXPECT_EQ(order, (std::vector<std::string>{"shape", "color", "size", "animation"}))
+        << "equal values are assigned too";
+
+    order.clear();
+    halo.updateSettings(std::nullopt, Color::named(NamedColor::red), 72.0, std::nullopt);
+    EXPECT_EQ(order, (std::vector<std::string>{"color", "size"}));
+    EXPECT_EQ(halo.haloColor.get(), Color::named(NamedColor::red));
+    EXPECT_EQ(halo.haloSize.get(), 72);
+    EXPECT_EQ(halo.haloShape.get(), HaloShape::ring);
+    EXPECT_EQ(settings.haloSize.get(), 40) << "the store is not written";
 }

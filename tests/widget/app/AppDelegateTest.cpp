@@ -6,6 +6,7 @@
 #include "model/Notifications.h"
 #include "overlay/OverlayContainerView.h"
 #include "overlay/OverlayWindow.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
@@ -15,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -437,4 +439,25 @@ TEST(QuorrivelAppTest, AnnotationCommandMenuTogglesAndClears) {
     items[0]->trigger();
     EXPECT_EQ(AppSettings::shared().isAnnotationEnabled.get(), !before);
     EXPECT_NE(app.appDelegate().overlayWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, LaunchAtLoginKeepsTheAutostartEntryInStep) {
+    const QString entry = LoginItem::entryPath();
+    QFile::remove(entry);
+    settings.launchAtLogin.set(true); // stored at the last run; its entry has gone since
+    launch();
+    ASSERT_TRUE(QFile::exists(entry)) << "launch brings the entry back";
+
+    settings.launchAtLogin.set(false);
+    EXPECT_FALSE(QFile::exists(entry));
+    settings.launchAtLogin.set(true);
+    ASSERT_TRUE(QFile::exists(entry));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(
+        ("\nExec=" + LoginItem::quotedExecArgument(LoginItem::currentExecutable()) + "\n").toUtf8()));
+
+    settings.resetToDefaults();
+    EXPECT_FALSE(QFile::exists(entry)) << "a reset removes the entry";
+    EXPECT_FALSE(settings.launchAtLogin.get());
 }

@@ -1,6 +1,17 @@
 #include "settings_ui/SettingsView.h"
+#include "cursor/CursorHighlightManager.h"
 #include "model/AppSettings.h"
+#include "settings_ui/CursorSettingsView.h"
+#include "settings_ui/GeneralSettingsView.h"
+#include "settings_ui/SpotlightSettingsView.h"
+#include "settings_ui/SwitchButton.h"
+#include "spotlight/SpotlightManager.h"
 #include "support/TestSupport.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,7 +37,9 @@ protected:
     test::TempSettingsFile file;
     Defaults database{file.path()};
     AppSettings settings{database};
-    SettingsView view{settings};
+    CursorHighlightManager halo{settings};
+    SpotlightManager spotlight{settings};
+    SettingsView view{settings, halo, spotlight};
 };
 
 } // namespace
@@ -136,4 +149,52 @@ TEST_F(SettingsViewTest, ResetRestoresEveryDefaultAndKeepsTheTab) {
     EXPECT_FALSE(settings.isWhiteboardMode.get());
     EXPECT_EQ(database.doubleValue("lineWidth"), 4.0) << "saved at once";
     EXPECT_EQ(view.selectedTab(), SettingsTab::spotlight);
+}
+
+TEST_F(SettingsViewTest, TabButtonsCarryTheirTitlesAsAccessibleNamesWithoutMnemonics) {
+    for (SettingsTab tab : allCases<SettingsTab>()) {
+        QAbstractButton *button = view.tabButton(tab);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->text(QAccessible::Name), rawValue(tab)) << "the ampersand stays in the name";
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_TRUE(button->shortcut().isEmpty()) << qPrintable(rawValue(tab));
+    }
+    // "Spotlight & Zoom" would otherwise make Alt+Space select its tab.
+    QTest::keyClick(&view, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(view.selectedTab(), SettingsTab::general);
+}
+
+TEST_F(SettingsViewTest, EachTabShowsItsOwnViewAndResetShowsTheDefaultsInPlace) {
+    click(SettingsTab::general);
+    auto *general = qobject_cast<GeneralSettingsView *>(view.tabView());
+    ASSERT_NE(general, nullptr);
+    QTest::mouseClick(general->floatingToolbarToggle(), Qt::LeftButton);
+    ASSERT_FALSE(settings.showFloatingToolbar.get());
+    view.resetAction()->trigger();
+    EXPECT_TRUE(general->floatingToolbarToggle()->isChecked());
+    EXPECT_EQ(view.tabView(), general) << "the same tab view stays";
+
+    // With the halo on, a reset stores it off; the switch keeps showing the
+    // running halo until the tab is shown again.
+    click(SettingsTab::cursor);
+    auto *cursor = qobject_cast<CursorSettingsView *>(view.tabView());
+    ASSERT_NE(cursor, nullptr);
+    QTest::mouseClick(cursor->enableToggle(), Qt::LeftButton);
+    settings.haloSize.set(80);
+    test::processEventsFor(20);
+    ASSERT_TRUE(settings.isCursorHaloEnabled.get());
+    view.resetAction()->trigger();
+    test::processEventsFor(20);
+    EXPECT_FALSE(settings.isCursorHaloEnabled.get());
+    EXPECT_TRUE(halo.isEnabled.get());
+    EXPECT_TRUE(cursor->enableToggle()->isChecked());
+    EXPECT_EQ(cursor->sizeSlider()->valueLabel()->text(), "40");
+    click(SettingsTab::about);
+    click(SettingsTab::cursor);
+    EXPECT_FALSE(halo.isEnabled.get()) << "showing the tab again applies the stored option";
+
+    click(SettingsTab::spotlight);
+    ASSERT_NE(qobject_cast<SpotlightSettingsView *>(view.tabView()), nullptr);
+    EXPECT_EQ(view.tabButton(SettingsTab::spotlight)->text(), "Spotlight & Zoom");
 }
