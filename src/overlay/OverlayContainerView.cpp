@@ -129,32 +129,40 @@ void OverlayContainerView::insertToolbar() {
     new ToolbarDragGesture(
         m_toolbar, this, toolbarDragMinimumDistance,
         [this](QPointF location) {
-            m_toolbarPosition = location; // the centre follows the mouse itself
+            m_toolbarPosition = location; // the centre follows the mouse itself, as far as the edges allow
             centreToolbar();
         },
         [this] {
+            // The place the bar stands at, which is on the overlay wherever the mouse was let go.
             m_settings.toolbarPosition.set({m_toolbarPosition.x(), m_toolbarPosition.y()});
         });
     m_toolbar->installEventFilter(this); // keeps the centre when the bar changes size
 
     // Placed at the remembered centre; a never-placed bar goes near the top right.
+    // Either place is kept on the overlay (a position remembered from a larger
+    // screen, say) but not written back, so the larger screen gets it again.
     const ToolbarPosition stored = m_settings.toolbarPosition.get();
     m_toolbarPosition = QPointF(stored.x, stored.y);
+    if (stored.x == 0 && stored.y == 0)
+        m_toolbarPosition = QPointF(width() - toolbarDefaultInsetFromRight, toolbarDefaultY);
     m_toolbar->adjustSize();
-    if (stored.x == 0 && stored.y == 0) {
-        // Kept whole on the overlay: a bar wider than 300 points would stick out on the right.
-        const double halfWidth = m_toolbar->width() / 2.0;
-        const double x =
-            std::max(halfWidth, std::min(width() - toolbarDefaultInsetFromRight, width() - halfWidth));
-        m_toolbarPosition = QPointF(x, toolbarDefaultY);
-    }
     centreToolbar();
     m_toolbar->show();
+}
+
+QPointF OverlayContainerView::keptOnOverlay(QPointF centre) const {
+    // A bar larger than the overlay keeps its top left corner on it, where the tool menu is.
+    const double halfWidth = m_toolbar->width() / 2.0;
+    const double halfHeight = m_toolbar->height() / 2.0;
+    return {std::max(halfWidth, std::min(centre.x(), width() - halfWidth)),
+            std::max(halfHeight, std::min(centre.y(), height() - halfHeight))};
 }
 
 void OverlayContainerView::centreToolbar() {
     if (!m_toolbar)
         return;
+    // Wherever it is put, the whole bar stays on the overlay, or no tool could be chosen.
+    m_toolbarPosition = keptOnOverlay(m_toolbarPosition);
     const QPointF half(m_toolbar->width() / 2.0, m_toolbar->height() / 2.0);
     m_toolbar->move((m_toolbarPosition - half).toPoint());
 }
@@ -227,4 +235,5 @@ void OverlayContainerView::resizeEvent(QResizeEvent *) {
     m_mainCanvas->setGeometry(rect());
     if (m_whiteboardCanvas)
         m_whiteboardCanvas->setGeometry(rect());
+    centreToolbar(); // moves the bar only where the smaller overlay would cut it off
 }

@@ -42,7 +42,8 @@ public:
 
     // The floating toolbar while it is shown (annotation on and the toolbar option set), else null.
     FloatingToolbarView *toolbar() const { return m_toolbar; }
-    // Where the toolbar's centre stands, in this view's coordinates.
+    // Where the toolbar's centre stands, in this view's coordinates; always with the whole bar on the
+    // overlay.
     QPointF toolbarPosition() const { return m_toolbarPosition; }
 
     DrawingCanvasView *mainCanvas() const { return m_mainCanvas; }
@@ -62,7 +63,9 @@ private:
     CanvasInputs canvasInputs(bool whiteboardCanvas);
     void updateToolbarLayer(bool present);
     void insertToolbar();
+    // Puts the bar's centre at toolbarPosition, moved as little as keeps the whole bar on the overlay.
     void centreToolbar();
+    QPointF keptOnOverlay(QPointF centre) const;
     void strokeCompleted(const DrawingStroke &stroke);
     void startAutoEraseTimer(const DrawingStroke &stroke);
     void removeWithAnimation(const QUuid &id);

@@ -177,19 +177,28 @@ ColorPickerView::ColorPickerView(AppSettings &settings, QWidget *parent)
     showColor(m_settings.selectedColor.get());
     rebuildQuickColors(m_settings.quickColors.get());
     showComponents();
-    // Opening reads the drawing colour's components without the guard, so
-    // unless they equal the initial ones (opaque pure red) the colour is
-    // rebuilt from them and stored.
+    // Opening only reads the drawing colour: rebuilding it from its hue,
+    // saturation and brightness would change its last bits, and it would no
+    // longer equal the palette colour it was chosen from.
+    m_isUpdatingFromColor = true;
     updateHSBFromColor(m_settings.selectedColor.get());
+    m_isUpdatingFromColor = false;
 }
 
 void ColorPickerView::updateHSBFromColor(const Color &color) {
-    setComponents(color.hsba());
+    m_source = color;
+    m_sourceComponents = color.hsba();
+    setComponents(m_sourceComponents);
 }
 
 void ColorPickerView::updateColor() {
     m_isUpdatingFromColor = true;
-    m_settings.selectedColor.set(Color::fromHSB(m_hue, m_saturation, m_brightness, m_alpha));
+    // While hue, saturation and brightness are still those read from the
+    // colour, only its opacity changed: keep its red, green and blue exactly.
+    const bool sameTint = m_hue == m_sourceComponents.hue && m_saturation == m_sourceComponents.saturation &&
+                          m_brightness == m_sourceComponents.brightness;
+    m_settings.selectedColor.set(sameTint ? m_source.withAlpha(m_alpha)
+                                          : Color::fromHSB(m_hue, m_saturation, m_brightness, m_alpha));
     m_isUpdatingFromColor = false;
 }
 

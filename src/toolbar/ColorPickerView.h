@@ -68,6 +68,9 @@ private:
     double m_brightness = 1;
     double m_alpha = 1;
     bool m_isUpdatingFromColor = false;
+    // The colour the components were last read from, and what was read.
+    Color m_source;
+    Color::HSBA m_sourceComponents;
 
     QScrollArea *m_scrollArea;
     HueSaturationPicker *m_wheel;

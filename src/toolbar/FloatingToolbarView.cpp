@@ -12,11 +12,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -358,15 +360,43 @@ void FloatingToolbarView::setShowColorPicker(bool show) {
         m_colorPicker->close();
         return;
     }
-    // A popup below the bar, centred on it; clicking outside closes it, which ends it.
+    // A popup hanging from the bar; clicking outside closes it, which ends it.
     auto *picker = new ColorPickerView(m_settings, this);
     picker->setWindowFlags(Qt::Popup);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setObjectName(QStringLiteral("colorPicker"));
-    const QPoint below = mapToGlobal(QPoint(width() / 2 - ColorPickerView::popoverWidth / 2, height() + 8));
-    picker->move(below);
+    const QRect bar(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen *screen = QGuiApplication::screenAt(bar.center());
+    if (!screen)
+        screen = this->screen();
+    // The content's own geometry: a popup has no frame on X11, but some platforms add one.
+    picker->setGeometry(
+        QRect(popoverOrigin(bar, picker->size(), screen->availableGeometry()), picker->size()));
     m_colorPicker = picker;
     picker->show();
+}
+
+QPoint FloatingToolbarView::popoverOrigin(const QRect &bar, const QSize &popover, const QRect &screen) {
+    // Centred on the bar, then shifted sideways as far as needed to stay on the
+    // screen; a popover wider than the screen keeps its left edge on it.
+    int x = bar.left() + (bar.width() - popover.width()) / 2;
+    x = std::max(screen.left(), std::min(x, screen.right() + 1 - popover.width()));
+
+    // Below the bar when it fits, else above; when neither side has room, on the
+    // roomier side, pushed back onto the screen (over the bar if need be).
+    const int below = bar.bottom() + 1 + popoverGap;
+    const int above = bar.top() - popoverGap - popover.height();
+    const int roomBelow = screen.bottom() + 1 - below;
+    const int roomAbove = bar.top() - popoverGap - screen.top();
+    int y;
+    if (roomBelow >= popover.height())
+        y = below;
+    else if (roomAbove >= popover.height())
+        y = above;
+    else
+        y = roomBelow >= roomAbove ? screen.bottom() + 1 - popover.height() : screen.top();
+    y = std::max(screen.top(), y);
+    return {x, y};
 }
 
 void FloatingToolbarView::hideEvent(QHideEvent *event) {

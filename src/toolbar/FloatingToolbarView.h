@@ -21,12 +21,12 @@ class QLabel;
 class ToolbarButton;
 
 // The bar of controls over the annotation overlay: tool, colour and width
-// menus, whiteboard toggle, undo, redo and clear, on a rounded translucent
-// plate, with the colour picker hanging below it. It changes five options of
-// the settings store (selectedTool, selectedColor, lineWidth, quickColors,
-// isWhiteboardMode) by assigning them, and runs the three commands through the
-// callbacks its owner gives it. Where it stands and how it is dragged is its
-// owner's business.
+// menus, whiteboard toggle, undo, redo and clear, on a rounded plate, with the
+// colour picker hanging from it (below, or above where the screen has no room
+// below). It changes five options of the settings store (selectedTool,
+// selectedColor, lineWidth, quickColors, isWhiteboardMode) by assigning them,
+// and runs the three commands through the callbacks its owner gives it. Where
+// it stands and how it is dragged is its owner's business.
 class FloatingToolbarView : public QWidget {
     Q_OBJECT
 
@@ -64,6 +64,12 @@ public:
     QMenu *toolMenu() const { return m_toolMenu; }
     QMenu *colorMenu() const { return m_colorMenu; }
     QMenu *widthMenu() const { return m_widthMenu; }
+
+    // Where the colour picker opens, in global coordinates, for a bar at `bar`:
+    // below it when it fits on `screen`, else above, shifted sideways to stay on
+    // `screen`.
+    static constexpr int popoverGap = 8;
+    static QPoint popoverOrigin(const QRect &bar, const QSize &popover, const QRect &screen);
 
     // The whole-number width as the label and the caption show it: "4pt".
     static QString widthText(double width);

@@ -81,22 +81,52 @@ TEST_F(Picker, OpeningOnOpaquePureRedWritesNothing) {
     EXPECT_EQ(picker->brightnessText(), "100%");
 }
 
-TEST_F(Picker, OpeningOnAnyOtherColourStoresItRebuiltFromItsComponents) {
-    const Color colours[] = {
-        Color::named(NamedColor::cyan), {0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}};
+TEST_F(Picker, OpeningLeavesTheDrawingColourBitIdentical) {
+    // Every palette colour (cyan is the default drawing colour) and a few odd ones: the hue,
+    // saturation and brightness round trip would change their last bits.
+    std::vector<Color> colours = Color::defaultPalette();
+    colours.insert(colours.end(),
+                   {{0.5, 0.5, 0.5, 1}, {1, 0, 0, 0.5}, {0.2, 0.4, 0.6, 0.8}, {0.1, 0.7, 0.3, 1}});
     for (const Color &colour : colours) {
+        SCOPED_TRACE(ColorPickerView::colorHex(colour).toStdString());
         settings.selectedColor.set(colour);
+        const auto storedBefore = Defaults(file.path()).data("selectedColor");
         colorWrites.clear();
         open();
+        EXPECT_TRUE(colorWrites.empty());
+        EXPECT_EQ(settings.selectedColor.get(), colour);
+        EXPECT_EQ(Defaults(file.path()).data("selectedColor"), storedBefore);
+        // The controls still show the colour's components.
         const Color::HSBA c = colour.hsba();
-        ASSERT_EQ(colorWrites.size(), 1u);
-        EXPECT_EQ(colorWrites[0], Color::fromHSB(c.hue, c.saturation, c.brightness, c.alpha));
-        EXPECT_EQ(settings.selectedColor.get(), colorWrites[0]);
+        EXPECT_EQ(picker->hue(), c.hue);
+        EXPECT_EQ(picker->saturation(), c.saturation);
         EXPECT_EQ(picker->brightness(), c.brightness);
         EXPECT_EQ(picker->alpha(), c.alpha);
-        EXPECT_EQ(Defaults(file.path()).data("selectedColor").has_value(), true);
+        EXPECT_EQ(picker->hexText(), ColorPickerView::colorHex(colour));
         picker.reset();
     }
+}
+
+TEST_F(Picker, OpacityAloneKeepsRedGreenAndBlueExactly) {
+    const Color cyan = Color::named(NamedColor::cyan);
+    settings.selectedColor.set(cyan);
+    open();
+    QSlider *opacity = picker->opacitySlider();
+    picker->ensureVisible(opacity);
+    opacity->setFocus();
+    QTest::keyClick(opacity, Qt::Key_PageDown);
+    ASSERT_EQ(colorWrites.size(), 2u); // the set above, then the slider
+    EXPECT_EQ(settings.selectedColor.get(), cyan.withAlpha(picker->alpha()));
+    EXPECT_LT(picker->alpha(), 1);
+    QTest::keyClick(opacity, Qt::Key_End);
+    EXPECT_EQ(settings.selectedColor.get(), cyan) << "back at full opacity: the palette's cyan again";
+
+    // A change of the tint rebuilds the colour from the components.
+    QSlider *brightness = picker->brightnessSlider();
+    picker->ensureVisible(brightness);
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_Home);
+    EXPECT_EQ(settings.selectedColor.get(), (Color{0, 0, 0, 1}));
 }
 
 TEST_F(Picker, ShowsTruncatedPercentagesAndHex) {

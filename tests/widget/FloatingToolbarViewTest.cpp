@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWidgetAction>
@@ -270,6 +271,96 @@ TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
         ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
     }
+}
+
+TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == screen; }));
+    enum Side { below, above };
+    struct Case {
+        const char *name;
+        QPoint barAt; // in the window, which covers the screen
+        Side side;
+    };
+    const int lowerThird = screen.height() * 2 / 3;
+    const Case cases[] = {
+        {"top left", {10, 10}, below},
+        {"lower third", {100, lowerThird}, above},
+        {"bottom edge", {100, screen.height() - bar->height()}, above},
+        {"half off the left edge", {-bar->width() / 2 - 100, 20}, below},
+        {"half off the right edge", {screen.width() - bar->width() / 2 + 100, lowerThird}, above},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->move(c.barAt);
+        clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
+        ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+        ColorPickerView *picker = bar->colorPicker();
+        ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const QRect popover = picker->geometry();
+        EXPECT_TRUE(screen.contains(popover)) << popover.x() << "," << popover.y();
+        if (c.side == below)
+            EXPECT_EQ(popover.top(), barOnScreen.bottom() + 1 + FloatingToolbarView::popoverGap);
+        else
+            EXPECT_EQ(popover.bottom() + 1, barOnScreen.top() - FloatingToolbarView::popoverGap);
+        // Centred on the bar unless that would leave the screen.
+        if (screen.contains(barOnScreen))
+            EXPECT_NEAR(popover.center().x(), barOnScreen.center().x(), 1);
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    }
+}
+
+TEST(PopoverPlacement, KeepsThePopoverOnTheScreenOnEverySide) {
+    const QSize popover(280, 350);
+    const QRect screen(0, 0, 1024, 768);
+    const QSize bar(470, 60);
+    const int gap = FloatingToolbarView::popoverGap;
+    struct Case {
+        const char *name;
+        QRect screen;
+        QPoint barAt;
+        QPoint expected;
+    } cases[] = {
+        {"room below", screen, {100, 50}, {195, 50 + 60 + gap}},
+        {"exactly fits below", screen, {100, 768 - 350 - gap - 60}, {195, 768 - 350}},
+        {"one pixel short below",
+         QRect(0, 0, 1024, 1080),
+         {100, 1080 - 350 - gap - 60 + 1},
+         {195, 1080 - 350 - gap - 60 + 1 - gap - 350}},
+        {"bottom edge", screen, {100, 768 - 60}, {195, 768 - 60 - gap - 350}},
+        {"off the left", screen, {-400, 50}, {0, 118}},
+        {"off the right", screen, {900, 50}, {1024 - 280, 118}},
+        // Neither side has room: the roomier side, pushed back onto the screen.
+        {"short screen, more room below", QRect(0, 0, 1024, 400), {0, 100}, {95, 400 - 350}},
+        {"short screen, more room above", QRect(0, 0, 1024, 400), {0, 250}, {95, 0}},
+        // A screen that does not start at the origin, and one narrower than the popover.
+        {"second screen",
+         QRect(1920, 200, 1280, 1024),
+         {1920, 1224 - 60},
+         {1920 + 95, 1224 - 60 - gap - 350}},
+        {"narrow screen", QRect(0, 0, 200, 768), {-135, 0}, {0, 68}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloatingToolbarView::popoverOrigin(QRect(c.barAt, bar), popover, c.screen), c.expected);
+    }
+}
+
+TEST_F(Toolbar, OpeningThePickerUntouchedKeepsTheColourMenusRing) {
+    // Cyan, the default drawing colour, lies in both sections of the colour menu.
+    ASSERT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    QTest::mouseClick(bar->colorPicker(), Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+
+    EXPECT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
+    openMenu(bar->colorButton(), bar->colorMenu());
+    EXPECT_EQ(ringed(swatches("quickColors")), 1);
+    EXPECT_EQ(ringed(swatches("moreColors")), 1);
 }
 
 TEST_F(Toolbar, HidingTheBarClosesThePickerAndForgetsTheHover) {

@@ -283,34 +283,62 @@ TEST_F(RootViewTest, ToolbarIsShownWithAnnotationAndDrivesTheDrawing) {
     EXPECT_FALSE(toolbar);
 }
 
-TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreOrTheDefaultPlace) {
+TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreKeptWholeOnTheOverlay) {
+    root->resize(1000, 700);
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    ASSERT_TRUE(root->toolbar());
+    const double halfWidth = root->toolbar()->width() / 2.0, halfHeight = root->toolbar()->height() / 2.0;
     struct Case {
+        const char *name;
         ToolbarPosition stored;
-        std::optional<QPointF> placed; // none: the default place
+        QPointF placed;
     } cases[] = {
-        {{0, 0}, std::nullopt}, // never placed: not written back
-        {{120.5, 80}, QPointF(120.5, 80)},
-        {{0, 80}, QPointF(0, 80)},
-        {{0, 0}, std::nullopt}, // dragged to exactly (0, 0) counts as never placed
+        // The default place is 150 points left of the right edge, but the bar is wider than 300.
+        {"never placed: the default place", {0, 0}, {1000 - halfWidth, 50}},
+        {"remembered", {300.5, 80}, {300.5, 80}},
+        {"on the left edge", {0, 80}, {halfWidth, 80}},
+        {"from a larger screen", {1800, 1000}, {1000 - halfWidth, 700 - halfHeight}},
+        {"above and left of the overlay", {-50, -50}, {halfWidth, halfHeight}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         settings.isAnnotationEnabled.set(false);
         settings.toolbarPosition.set(c.stored);
         settle();
         settings.isAnnotationEnabled.set(true);
         settle();
         ASSERT_TRUE(root->toolbar());
-        // The default place is near the top right corner, with the whole bar on the overlay.
-        const QPointF placed = c.placed.value_or(QPointF(root->width() - root->toolbar()->width() / 2.0, 50));
-        EXPECT_EQ(root->toolbarPosition(), placed);
-        EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - placed).manhattanLength(), 1.0);
-        EXPECT_EQ(settings.toolbarPosition(), c.stored);
+        EXPECT_EQ(root->toolbarPosition(), c.placed);
+        const QRect bar = root->toolbar()->geometry();
+        EXPECT_LE((QRectF(bar).center() - c.placed).manhattanLength(), 1.0);
+        EXPECT_TRUE(root->rect().contains(bar));
+        EXPECT_EQ(settings.toolbarPosition(), c.stored) << "a place is stored only at the end of a drag";
     }
-    // A resize of the overlay does not move a shown toolbar.
-    const QPointF before = root->toolbarPosition();
+}
+
+TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhereItWouldBeCutOff) {
+    root->resize(1000, 700);
+    settings.toolbarPosition.set({700, 400});
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    ASSERT_TRUE(root->toolbar());
+    root->resize(950, 650);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(700, 400));
+    // A smaller overlay (the screen changed): the bar moves back on, by as little as it takes.
+    root->resize(800, 420);
+    settle();
+    const QRect bar = root->toolbar()->geometry();
+    EXPECT_TRUE(root->rect().contains(bar));
+    EXPECT_EQ(bar.right(), 799);
+    EXPECT_EQ(bar.bottom(), 419);
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{700, 400}));
+    // Narrower than the bar: its left end, with the tool menu, stays on the overlay.
     root->resize(300, 300);
     settle();
-    EXPECT_EQ(root->toolbarPosition(), before);
+    EXPECT_EQ(root->toolbar()->x(), 0);
+    EXPECT_EQ(root->toolbar()->geometry().bottom(), 299);
 }
 
 TEST_F(RootViewTest, TheDefaultPlaceKeepsTheWholeToolbarOnTheOverlay) {
@@ -325,6 +353,7 @@ TEST_F(RootViewTest, TheDefaultPlaceKeepsTheWholeToolbarOnTheOverlay) {
 }
 
 TEST_F(RootViewTest, DraggingTheToolbarMovesItAndStoresTheLastPlaceOnRelease) {
+    root->resize(1000, 700);
     settings.isAnnotationEnabled.set(true);
     settle();
     FloatingToolbarView *toolbar = root->toolbar();
@@ -344,13 +373,13 @@ TEST_F(RootViewTest, DraggingTheToolbarMovesItAndStoresTheLastPlaceOnRelease) {
     EXPECT_EQ(settings.toolbarPosition(), ToolbarPosition{});
 
     QTest::mousePress(grip, Qt::LeftButton, {}, inGrip);
-    moveTo(QPoint(200, 150));
-    EXPECT_EQ(root->toolbarPosition(), QPointF(200, 150));
+    moveTo(QPoint(300, 150));
+    EXPECT_EQ(root->toolbarPosition(), QPointF(300, 150));
     EXPECT_EQ(settings.toolbarPosition(), ToolbarPosition{}) << "nothing is stored during the drag";
-    moveTo(QPoint(220, 160));
-    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), QPoint(220, 160)));
-    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{220, 160}));
-    EXPECT_LE((QRectF(toolbar->geometry()).center() - QPointF(220, 160)).manhattanLength(), 1.0);
+    moveTo(QPoint(320, 160));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), QPoint(320, 160)));
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{320, 160}));
+    EXPECT_LE((QRectF(toolbar->geometry()).center() - QPointF(320, 160)).manhattanLength(), 1.0);
     EXPECT_EQ(state().strokes().size(), 0u);
     EXPECT_FALSE(state().canRedo()) << "the drag did not click undo";
 
@@ -359,7 +388,42 @@ TEST_F(RootViewTest, DraggingTheToolbarMovesItAndStoresTheLastPlaceOnRelease) {
     settle();
     settings.isAnnotationEnabled.set(true);
     settle();
-    EXPECT_EQ(root->toolbarPosition(), QPointF(220, 160));
+    EXPECT_EQ(root->toolbarPosition(), QPointF(320, 160));
+}
+
+TEST_F(RootViewTest, ADropAtACornerKeepsTheBarWholeAndStoresWhereItStands) {
+    root->resize(1000, 700);
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    QPointer<FloatingToolbarView> toolbar = root->toolbar();
+    ASSERT_TRUE(toolbar);
+    const QPoint corners[] = {{0, 0}, {999, 0}, {0, 699}, {999, 699}, {-60, -40}, {1100, 800}};
+    for (const QPoint corner : corners) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        QWidget *grip = toolbar->clearButton();
+        QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+        QTest::mouseMove(grip, grip->mapFrom(root.get(), QPoint(500, 350)));
+        QTest::mouseMove(grip, grip->mapFrom(root.get(), corner));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), corner));
+
+        const QRect bar = toolbar->geometry();
+        EXPECT_TRUE(root->rect().contains(bar)) << bar.x() << "," << bar.y();
+        // Against the edges nearest to the corner.
+        EXPECT_EQ(corner.x() < 500 ? bar.left() : bar.right(), corner.x() < 500 ? 0 : 999);
+        EXPECT_EQ(corner.y() < 350 ? bar.top() : bar.bottom(), corner.y() < 350 ? 0 : 699);
+        const ToolbarPosition stored = settings.toolbarPosition();
+        EXPECT_EQ(QPointF(stored.x, stored.y), root->toolbarPosition());
+        EXPECT_LE((QRectF(bar).center() - QPointF(stored.x, stored.y)).manhattanLength(), 1.0);
+        EXPECT_EQ(settings.selectedTool(), DrawingTool::pen) << "the drag clicked nothing";
+        EXPECT_EQ(root->textEditorResetID(), 0) << "the drag did not clear";
+    }
+    // At the next start the bar comes back exactly there.
+    const ToolbarPosition last = settings.toolbarPosition();
+    settings.isAnnotationEnabled.set(false);
+    settle();
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(last.x, last.y));
 }
 
 TEST_F(RootViewTest, StrokesAreRemovedAutomaticallyAfterTheChosenDelay) {
