@@ -261,6 +261,8 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
 
     pointer().click({100, 100}, 0);
     EXPECT_TRUE(halo.clickAnimationWindows().empty()) << "no click windows while the halo is off";
+}
+
 TEST_F(CursorHighlightManagerTest, UpdateSettingsAssignsOnlyTheGivenValuesInOrder) {
     CursorHighlightManager halo(settings);
     std::vector<std::string> order;
