@@ -414,9 +414,7 @@ void FloatingToolbarView::paintEvent(QPaintEvent *) {
     const QRectF bounds = QRectF(rect());
     QPainterPath plate;
     plate.addRoundedRect(bounds, plateRadius, plateRadius);
-    // A thin translucent material: light or dark after the palette.
-    const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
-    painter.fillPath(plate, dark ? QColor(30, 30, 32, 170) : QColor(246, 246, 248, 170));
+    painter.fillPath(plate, ToolbarStyle::plateColor(this));
     QPainterPath border;
     border.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), plateRadius, plateRadius);
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));

@@ -14,6 +14,12 @@ QColor secondaryColor(const QWidget *widget) {
     return color;
 }
 
+QColor plateColor(const QWidget *widget) {
+    constexpr int opacity = 240; // 94 %: what shows through cannot take contrast from the labels
+    const bool dark = widget->palette().color(QPalette::Window).lightnessF() < 0.5;
+    return dark ? QColor(36, 36, 38, opacity) : QColor(246, 246, 248, opacity);
+}
+
 QLabel *captionLabel(const QString &text, QWidget *parent, CaptionKind kind) {
     auto *label = new QLabel(text, parent);
     QFont font = label->font();

@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QWidgetAction>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -105,23 +107,72 @@ TEST_F(Toolbar, LaysOutSevenItemsInOrderOnAPaddedPlate) {
     EXPECT_EQ(bar->widthButton()->iconName(), "lineweight");
 }
 
-TEST_F(Toolbar, PlateIsTranslucentWithRoundedCorners) {
-    // The plate over a black and over a white window: painted, yet the window shows through.
-    const auto pixelOver = [&](const QColor &backdrop, QPoint inBar) {
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Dark, backdrop);
-        window.setPalette(palette);
-        window.setBackgroundRole(QPalette::Dark);
-        window.setAutoFillBackground(true);
-        return window.grab().toImage().pixelColor(bar->mapTo(&window, inBar));
+// Relative luminance and contrast ratio as used for text legibility (1 to 21).
+double luminance(const QColor &c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const QPoint padding(6, bar->height() / 2);
-    const QColor overBlack = pixelOver(Qt::black, padding);
-    const QColor overWhite = pixelOver(Qt::white, padding);
-    EXPECT_GT(overBlack.lightness(), 10);
-    EXPECT_LT(overWhite.lightness(), 250);
-    EXPECT_GT(overWhite.lightness() - overBlack.lightness(), 40);
-    EXPECT_EQ(pixelOver(Qt::black, QPoint(0, 0)), QColor(Qt::black)); // corner radius 14
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Toolbar, PlateIsNearlyOpaqueSoLabelsReadOverAnyBackdrop) {
+    // Busy content: saturated stripes of black, white and colours, finer than a label.
+    QPixmap busy(24, 24);
+    {
+        QPainter p(&busy);
+        const QColor stripes[] = {Qt::black, Qt::white, Qt::red, Qt::blue, Qt::yellow, Qt::darkGreen};
+        for (int i = 0; i < 6; ++i)
+            p.fillRect(i * 4, 0, 4, 24, stripes[i]);
+        p.fillRect(0, 10, 24, 3, Qt::magenta);
+    }
+    const std::pair<const char *, QBrush> backdrops[] = {
+        {"black", QBrush(Qt::black)}, {"white", QBrush(Qt::white)}, {"busy", QBrush(busy)}};
+    const std::pair<const char *, bool> themes[] = {{"light", false}, {"dark", true}};
+    for (const auto &[theme, dark] : themes) {
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
+        colours.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        bar->setPalette(colours);
+        std::vector<QColor> plates;
+        for (const auto &[name, brush] : backdrops) {
+            SCOPED_TRACE(std::string(theme) + " theme over " + name);
+            QPalette palette = window.palette();
+            palette.setBrush(QPalette::Dark, brush);
+            window.setPalette(palette);
+            window.setBackgroundRole(QPalette::Dark);
+            window.setAutoFillBackground(true);
+            const QImage shot = window.grab().toImage();
+            const auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapTo(&window, p)); };
+
+            // The plate along its left padding barely changes with what lies below it.
+            const QColor plate = at(bar, QPoint(6, bar->height() / 2));
+            for (int y = 12; y < bar->height() - 12; ++y) {
+                const QColor here = at(bar, QPoint(6, y));
+                EXPECT_LE(std::abs(here.lightness() - plate.lightness()), 12) << "y " << y;
+            }
+            plates.push_back(plate);
+            if (std::string(name) == "black")
+                EXPECT_EQ(at(bar, QPoint(0, 0)), QColor(Qt::black)) << "the corners are round";
+
+            // Every enabled item's symbol and label stand out from the plate (the clear item in
+            // the destructive red, which is lighter than black or white text).
+            for (ToolbarButton *item : {bar->toolButton(), bar->colorButton(), bar->widthButton(),
+                                        bar->whiteboardButton(), bar->clearButton()}) {
+                double best = 1;
+                for (int y = 0; y < item->height(); ++y)
+                    for (int x = 0; x < item->width(); ++x)
+                        best = std::max(best, contrast(at(item, QPoint(x, y)), plate));
+                EXPECT_GE(best, item == bar->clearButton() ? 2.5 : 7.0) << item->label().toStdString();
+            }
+        }
+        for (const QColor &plate : plates)
+            EXPECT_LE(std::abs(plate.lightness() - plates.front().lightness()), 16)
+                << theme << ": the backdrop shows through the plate";
+    }
 }
 
 TEST_F(Toolbar, ToolMenuChecksOnlyTheCurrentToolAndWritesTheChoice) {
