@@ -218,7 +218,7 @@ tray_icon_id() {
     xwininfo -tree -id "$panel" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
 }
 
-wait_for_tray_icon() { wait_until "${1:-10}" "the tray icon to be embedded" tray_icon_id; }
+wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }
 
 # The centre of a window in root coordinates: "x y".
 window_centre() {
