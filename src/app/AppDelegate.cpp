@@ -293,7 +293,9 @@ void AppDelegate::toggleWhiteboard() {
 }
 
 void AppDelegate::toggleCursorHalo() {
-    const bool enabled = !settings().isCursorHaloEnabled.get();
+    // The halo's own state leads, as for the spotlight and the lens: after a
+    // start the halo is off whatever the stored flag says.
+    const bool enabled = !cursorHighlightManager().isEnabled.get();
     settings().isCursorHaloEnabled.set(enabled);
     cursorHighlightManager().isEnabled.set(enabled);
 }

@@ -3,13 +3,10 @@
 #include "platform/Screens.h"
 
 #include <QGuiApplication>
-#include <QWidget>
-#include <QEvent>
 #include <QPalette>
 #include <QVariant>
+#include <QWidget>
 #include <QWindow>
-#include <algorithm>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -33,69 +30,17 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     return result;
 }
 
-void sendWindowState(xcb_connection_t *c, xcb_window_t id, const std::vector<xcb_atom_t> &states) {
-    // Asks for each state as a mapped window does; on an unmapped window the
-    // property itself is read by the window manager when the window maps.
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    for (const xcb_atom_t state : states) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = atom(c, "_NET_WM_STATE");
-        event.data.data32[0] = 1; // add
-        event.data.data32[1] = state;
-        event.data.data32[3] = 1; // from an application
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
-    }
-}
-
-// Adds the panel's desktop states to the window's _NET_WM_STATE before it is
-// mapped (Qt merges its own states into what it finds there).
-void applyPanelStates(QWidget *window) {
-    xcb_connection_t *c = x11Connection();
-    if (!c)
-        return;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const std::vector<xcb_atom_t> wanted{atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER"),
-                                         atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_ABOVE")};
-    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> states;
-    auto reply = xcb_get_property_reply(c, xcb_get_property(c, 0, id, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        states.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    for (const xcb_atom_t state : wanted) {
-        if (std::find(states.begin(), states.end(), state) == states.end())
-            states.push_back(state);
-    }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
-                        states.data());
-    if (window->isVisible())
-        sendWindowState(c, id, wanted);
-    xcb_flush(c);
-    showOnAllDesktops(window);
-}
-
-// Applies the desktop states each time the window is about to map.
-class PanelStates : public QObject {
-public:
-    explicit PanelStates(QWidget *window) : QObject(window) { window->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && !event->spontaneous())
-            applyPanelStates(static_cast<QWidget *>(watched));
-        return false;
-    }
-};
-
 } // namespace
 
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
+    // Left to itself by the window manager (override-redirect on X11): such a
+    // window is mapped, moved and raised at once, without a frame, a task-bar
+    // entry, focus or a desktop of its own. A managed window would wait for the
+    // window manager at every map and move, and a click window that lives half
+    // a second could miss much of its animation.
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                            Qt::WindowTransparentForInput;
     if (style.clear)
         flags |= Qt::NoDropShadowWindowHint;
     window->setWindowFlags(flags);
@@ -112,7 +57,6 @@ void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
         window->setAutoFillBackground(true);
     }
     window->setProperty(kFloatingPanelProperty, true);
-    new PanelStates(window);
 }
 
 bool isFloatingPanel(const QWidget *window) {

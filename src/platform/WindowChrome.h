@@ -19,9 +19,7 @@ struct FloatingPanelStyle {
 
 // A window that floats above the others, lets every click through, shows on
 // every desktop, is shown without activation and never takes focus, and has
-// no task-bar or pager entry. Call before the window is first shown; the
-// desktop states are asked for again at every show, since window managers drop
-// them when a window is hidden.
+// no task-bar or pager entry. Call before the window is first shown.
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style = {});
 
 // Whether `window` was made with makeFloatingPanel().

@@ -9,7 +9,15 @@ start_program
 wait_for_overlay_taking_mouse 300 300
 setting_is isAnnotationEnabled true || fail "annotation mode was not kept"
 
-# The stored halo flag leads: the first toggle stores false (the halo was off anyway).
+# The halo starts off whatever is stored, so the first toggle switches it on
+# (the next pointer move shows it) and stores true.
+halo_shows_after_a_move() {
+    xdotool mousemove_relative 1 0
+    xwininfo -name "Quorrivel Halo" | grep -q "Map State: IsViewable"
+}
+press_shortcut super+shift+h
+wait_until 10 "the halo to show" halo_shows_after_a_move
+setting_is isCursorHaloEnabled true || fail "the halo's toggle did not store true"
 press_shortcut super+shift+h
 wait_for_setting isCursorHaloEnabled false
 # The spotlight manager leads: it starts off, so the first toggle switches it on and stores true.

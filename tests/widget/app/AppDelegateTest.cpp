@@ -264,7 +264,7 @@ TEST_F(AppDelegateTest, WhiteboardForcesAnnotationOnAndClearsEachTime) {
     EXPECT_EQ(secondClears, 1);
 }
 
-TEST_F(AppDelegateTest, HaloFollowsTheStoredFlagAndSpotlightAndLensLeadTheStore) {
+TEST_F(AppDelegateTest, EveryAidsToggleNegatesItsManagerAndStoresThat) {
     settings.isCursorHaloEnabled.set(true);
     settings.isSpotlightEnabled.set(true);
     settings.isZoomEnabled.set(true);
@@ -273,12 +273,20 @@ TEST_F(AppDelegateTest, HaloFollowsTheStoredFlagAndSpotlightAndLensLeadTheStore)
     EXPECT_FALSE(spotlight.isSpotlightEnabled.get());
     EXPECT_FALSE(spotlight.isZoomEnabled.get());
 
+    // The halo starts off although the stored flag says on: the first toggle
+    // switches it on (and stores that), the next one off.
     delegate->toggleCursorHalo();
-    EXPECT_FALSE(settings.isCursorHaloEnabled.get()) << "the stored flag leads";
-    EXPECT_FALSE(halo.isEnabled.get());
-    delegate->toggleCursorHalo();
+    EXPECT_TRUE(halo.isEnabled.get()) << "the manager leads";
     EXPECT_TRUE(settings.isCursorHaloEnabled.get());
+    delegate->toggleCursorHalo();
+    EXPECT_FALSE(halo.isEnabled.get());
+    EXPECT_FALSE(settings.isCursorHaloEnabled.get());
+    settings.isCursorHaloEnabled.set(true); // stored on, halo off: the toggle still switches it on
+    delegate->toggleCursorHalo();
     EXPECT_TRUE(halo.isEnabled.get());
+    EXPECT_TRUE(settings.isCursorHaloEnabled.get());
+    delegate->toggleCursorHalo();
+    EXPECT_FALSE(halo.isEnabled.get());
 
     delegate->toggleSpotlight();
     EXPECT_TRUE(spotlight.isSpotlightEnabled.get()) << "the manager leads";

@@ -103,6 +103,7 @@ TEST(FloatingPanel, FloatsLetsClicksThroughAndAsksNotToBeFocused) {
         const Qt::WindowFlags flags = panel.windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint)) << "left alone by the window manager";
         EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
         EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
         EXPECT_EQ((flags & Qt::WindowType_Mask), Qt::Tool) << "tool windows have no task-bar entry";

@@ -1,0 +1,104 @@
+#include "cursor/ClickAnimationWindow.h"
+#include "cursor/CursorHighlightManager.h"
+#include "cursor/HaloWindow.h"
+#include "model/AppSettings.h"
+#include "platform/EventMonitor.h"
+#include "platform/WindowChrome.h"
+#include "support/TestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HaloWindowsTest : public ::testing::Test {
+protected:
+    test::TempSettingsFile file;
+    Defaults database{file.path()};
+    AppSettings settings{database};
+};
+
+EventMonitor::InMemoryBackend &pointer() {
+    return *EventMonitor::inMemoryBackend();
+}
+
+} // namespace
+
+TEST_F(HaloWindowsTest, NewHaloWindowIsAHidden40PointClickThroughPanelWithACyanRing) {
+    HaloWindow window;
+    EXPECT_EQ(WindowChrome::frame(&window), QRectF(0, 0, 40, 40));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(WindowChrome::isFloatingPanel(&window));
+    auto *content = dynamic_cast<HostingView<HaloView> *>(window.contentView());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->rootView(), (HaloView{HaloShape::ring, Color::named(NamedColor::cyan), 40}));
+}
+
+TEST_F(HaloWindowsTest, MovingTheHaloMovesItsWindowAndDrawsNothingAgain) {
+    ASSERT_NE(EventMonitor::inMemoryBackend(), nullptr);
+    CursorHighlightManager halo(settings);
+    halo.isEnabled.set(true);
+    pointer().moveMouse({200, 200});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(halo.haloWindow()));
+    HostingViewBase *content = halo.haloWindow()->contentView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->renderCount() == 1; }));
+    // The platform may expose a new window more than once; let that settle.
+    for (int last = -1; last != content->paintCount();) {
+        last = content->paintCount();
+        QTest::qWait(100);
+    }
+    const int paints = content->paintCount();
+
+    for (int i = 1; i <= 30; ++i)
+        pointer().moveMouse({200.0 + 7 * i, 200.0 - 3 * i});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return WindowChrome::frame(halo.haloWindow()).center() == QPointF(410, 110); }));
+    QTest::qWait(20);
+    EXPECT_EQ(content->renderCount(), 1) << "the halo is drawn once per look";
+    EXPECT_EQ(content->paintCount(), paints) << "a move repaints nothing";
+
+    settings.haloColor.set(Color::named(NamedColor::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->renderCount() == 2; })) << "a new look draws again";
+}
+
+TEST_F(HaloWindowsTest, AClickOnTheProgramsOwnWindowIsAnimatedOnce) {
+    CursorHighlightManager halo(settings);
+    halo.isEnabled.set(true);
+    QPushButton button(QStringLiteral("Own window"));
+    int clicked = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
+    button.setGeometry(300, 200, 160, 60);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+
+    QTest::mouseClick(button.windowHandle(), Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_EQ(clicked, 1) << "the click goes on to its window";
+    ASSERT_EQ(halo.clickAnimationWindows().size(), 1u);
+    EXPECT_EQ(WindowChrome::frame(halo.clickAnimationWindows().front()).center(),
+              WindowChrome::frame(&button).center());
+    QTest::mouseClick(&button, Qt::RightButton, {}, QPoint(10, 10));
+    ASSERT_EQ(halo.clickAnimationWindows().size(), 2u);
+    EXPECT_TRUE(halo.clickAnimationWindows().back()->view().isRightClick);
+}
+
+TEST_F(HaloWindowsTest, ClickWindowAnimatesOnceFromItsFirstShowAndEndsClear) {
+    ClickAnimationWindow window({400, 300}, Color::named(NamedColor::orange), 60, ClickAnimationType::ripple, false);
+    EXPECT_TRUE(WindowChrome::isFloatingPanel(&window));
+    EXPECT_EQ(WindowChrome::frame(&window).center(), QPointF(400, 300));
+    EXPECT_EQ(window.view().scale, 0.1);
+    EXPECT_FALSE(window.isAnimationRunning()) << "nothing runs before the window shows";
+
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isAnimationRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isAnimationRunning(); }));
+    EXPECT_DOUBLE_EQ(window.view().scale, 1.5);
+    EXPECT_DOUBLE_EQ(window.view().opacity, 0);
+    EXPECT_EQ(window.view().color, Color::named(NamedColor::orange));
+
+    window.hide();
+    window.show(); // shown again: the animation does not restart
+    EXPECT_FALSE(window.isAnimationRunning());
+}
