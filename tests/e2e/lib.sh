@@ -97,8 +97,11 @@ require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop 
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
 
 # wait_until <seconds> <description> <command...>: polls the command until it succeeds.
+# The seconds are what a quiet machine needs; they are stretched by E2E_WAIT_SCALE
+# (3 unless set) so that a machine busy with a parallel build does not fail a test
+# that would pass, while a real fault still fails it.
 wait_until() {
-    local timeout=$1 what=$2
+    local timeout=$(($1 * ${E2E_WAIT_SCALE:-3})) what=$2
     shift 2
     local deadline=$((SECONDS + timeout))
     until "$@" >/dev/null 2>&1; do
