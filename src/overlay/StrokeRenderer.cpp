@@ -12,6 +12,23 @@ namespace StrokeRenderer {
 
 namespace {
 
+// Layers of up to this many bytes share one buffer that is kept between
+// strokes: a fresh large image costs a page fault for every 4 KB it touches.
+constexpr std::size_t maxSharedLayerBytes = std::size_t(16) << 20;
+
+// A layer image of `size`. Its pixels may live in the shared buffer, so it
+// must be gone before the next layer is made.
+QImage layerImage(const QSize &size) {
+    static thread_local std::vector<quint32> shared;
+    const std::size_t pixels = std::size_t(size.width()) * std::size_t(size.height());
+    if (pixels * 4 > maxSharedLayerBytes)
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (shared.size() < pixels)
+        shared.resize(pixels);
+    return QImage(reinterpret_cast<uchar *>(shared.data()), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 // Room for round caps and joins, plus a pixel of antialiasing on each side.
 double strokeMargin(double lineWidth) {
     return std::max(lineWidth, 0.0) / 2 + 2;
@@ -238,7 +255,7 @@ void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::Compos
     const QRect pixels = QRectF(mapped.topLeft() * dpr, mapped.size() * dpr).toAlignedRect();
     if (pixels.isEmpty())
         return;
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = layerImage(pixels.size());
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
