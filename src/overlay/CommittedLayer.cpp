@@ -140,13 +140,13 @@ QRegion CommittedLayer::setStrokes(const StrokeList &next) {
             continue;
         }
         bounds.push_back(StrokeRenderer::paintedBounds(*s));
-        region += bounds.back().toAlignedRect();
+        region += StrokeRenderer::paintedRegion(*s);
         highlighterChange += isHighlighter(s);
     }
     for (std::size_t i = prefix; i < removedEnd; ++i) {
         if (kept.count(old[i].get()))
             continue;
-        region += m_bounds[i].toAlignedRect();
+        region += StrokeRenderer::paintedRegion(*old[i]);
         highlighterChange -= isHighlighter(old[i]);
     }
     bounds.insert(bounds.end(), m_bounds.end() - std::ptrdiff_t(suffix), m_bounds.end());

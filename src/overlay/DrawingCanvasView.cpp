@@ -156,6 +156,11 @@ void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStrok
         m_ownStroke.reset();
     if (!showsNow && !showsNext)
         return; // another canvas's stroke
+    if (showsNow && !showsNext) {
+        // Gone (or committed, when the image of the committed strokes repaints the same place).
+        m_pacer->add(StrokeRenderer::paintedRegion(*m_state.currentStroke()));
+        return;
+    }
     QRectF changed;
     if (appending && showsNow && showsNext)
         changed = StrokeRenderer::appendedPointBounds(*next);

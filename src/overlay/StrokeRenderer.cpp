@@ -364,6 +364,34 @@ QRectF paintedBounds(const DrawingStroke &stroke) {
     return grown(path.controlPointRect(), strokeMargin(stroke.lineWidth));
 }
 
+QRegion paintedRegion(const DrawingStroke &stroke) {
+    const std::size_t n = stroke.points.size();
+    if (drawsAsShape(stroke) || drawsAsText(stroke) || n < 3)
+        return paintedBounds(stroke).toAlignedRect();
+    // At most this many rectangles: each costs a request to the X server when flushed.
+    constexpr std::size_t maxPieces = 10;
+    const std::size_t curves = n - 2;
+    const std::size_t perPiece = std::max<std::size_t>(4, (curves + maxPieces - 1) / maxPieces);
+    const double margin = strokeMargin(stroke.lineWidth);
+    const auto at = [&stroke](std::size_t i) { return codablePointAt(stroke.points, i); };
+    QRegion region;
+    // Spanned by hand: QRectF's union drops rectangles of no size.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const QRectF r = smoothedCurve(at, n, i).controlRect();
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+        if (i % perPiece == 0 || i + 2 == n) {
+            region += grown(QRectF(QPointF(x0, y0), QPointF(x1, y1)), margin).toAlignedRect();
+            x0 = y0 = INFINITY;
+            x1 = y1 = -INFINITY;
+        }
+    }
+    return region;
+}
+
 QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::optional<DrawingStroke> &after) {
     if (!before && !after)
         return {};
