@@ -564,3 +564,28 @@ TEST_F(CanvasTest, PointerEventsHandedOnInABatchReachTheStrokeAndTheReleaseEndsI
     ASSERT_EQ(completed.size(), 2u);
     EXPECT_EQ(completed[1].points.size(), 4u);
 }
+
+// Each rectangle of a repaint is a request to the X server of its own: a
+// frame's overlapping pieces go as their bounds, pieces far apart stay apart.
+TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart) {
+    struct Recorder : QWidget {
+        std::vector<QRegion> painted;
+        void paintEvent(QPaintEvent *event) override { painted.push_back(event->region()); }
+    } widget;
+    widget.resize(400, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
+    FramePacer pacer(&widget);
+    const auto paintedAfter = [&](const QRegion &added) {
+        widget.painted.clear();
+        pacer.add(added);
+        pacer.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000));
+        return widget.painted.empty() ? QRegion() : widget.painted.back();
+    };
+    const QRegion tail = QRegion(100, 100, 30, 20) + QRegion(120, 110, 30, 25) + QRegion(140, 125, 20, 30);
+    EXPECT_EQ(paintedAfter(tail), QRegion(tail.boundingRect()));
+    const QRegion apart = QRegion(0, 0, 10, 10) + QRegion(300, 200, 10, 10);
+    EXPECT_EQ(paintedAfter(apart), apart);
+}
