@@ -1,5 +1,6 @@
-// Costs of the overlay's drawing: repainting during a drag, recording undo
-// snapshots, and erasing, each on large drawings.
+// Costs of the overlay's drawing: repainting during a drag, finishing a
+// stroke, a frame of a fading stroke, recording undo snapshots, and erasing,
+// each on large drawings.
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
@@ -11,13 +12,15 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
 
 constexpr QSize canvasSize(1920, 1080);
 
-// A wandering 100-point pen stroke somewhere on the canvas.
+// A wandering 100-point pen stroke somewhere on a 1920x1080 canvas.
 DrawingStroke randomStroke(std::mt19937 &rng, int pointCount = 100) {
     std::uniform_real_distribution<double> x(0, canvasSize.width()), y(0, canvasSize.height()), step(-6, 6);
     std::vector<QPointF> points;
@@ -49,55 +52,143 @@ void flushRepaints(QWidget &w) {
     QApplication::sendPostedEvents(&w, QEvent::UpdateRequest);
 }
 
-// One drag event on a canvas over N committed strokes: the point is appended
-// to the stroke in progress and the changed part of the canvas is repainted.
-void BM_DragRepaint(benchmark::State &state) {
-    DrawingState drawing;
-    drawing.setStrokes(randomDrawing(int(state.range(0))));
-    CanvasInputs inputs;
-    inputs.onStrokeCompleted = [](const DrawingStroke &) {}; // the drawing stays as it is
-    DrawingCanvasView canvas(drawing, inputs);
-    canvas.resize(canvasSize);
-    canvas.show();
-    QApplication::processEvents();
+// Ends the display frame: the canvas hands on what it collected (its frame
+// timer does this in the program) and the repaint happens.
+void endFrame(DrawingCanvasView &canvas) {
+    canvas.framePacer().flush();
     flushRepaints(canvas);
+}
 
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int *count;
-        bool eventFilter(QObject *, QEvent *e) override {
-            if (e->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter;
-    counter.count = &paints;
-    canvas.installEventFilter(&counter);
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QWidget &w) { w.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// A canvas over a drawing, shown and painted once, as the overlay has it.
+struct ShownCanvas {
+    DrawingState drawing;
+    CanvasInputs inputs;
+    std::unique_ptr<DrawingCanvasView> canvas;
+
+    ShownCanvas(int strokeCount, QSize size, std::function<void(const DrawingStroke &)> onCompleted) {
+        drawing.setStrokes(randomDrawing(strokeCount));
+        inputs.onStrokeCompleted = std::move(onCompleted);
+        canvas = std::make_unique<DrawingCanvasView>(drawing, inputs);
+        canvas->resize(size);
+        canvas->show();
+        QApplication::processEvents();
+        endFrame(*canvas);
+    }
+};
+
+// Pointer moves arrive 2.5 ms apart; the display shows a frame every 1000/60 ms.
+constexpr double moveMs = 2.5;
+constexpr double frameMs = 1000.0 / 60;
+
+// One drag event on a canvas over N committed strokes: the point is appended
+// to the stroke in progress, and at every display frame the part of the
+// canvas that changed since the last one is repainted. The time per event
+// includes its share of those repaints; "paints" counts them per event.
+void BM_DragRepaint(benchmark::State &state) {
+    ShownCanvas shown(int(state.range(0)), canvasSize, [](const DrawingStroke &) {}); // the drawing stays
+    DrawingCanvasView &canvas = *shown.canvas;
+    PaintCounter paints(canvas);
 
     const QPointF centre(canvasSize.width() / 2.0, canvasSize.height() / 2.0);
     int step = 0;
+    double sinceFrame = 0;
     sendMouse(canvas, QEvent::MouseButtonPress, centre);
     for (auto _ : state) {
         const double a = step * 0.05;
         const QPointF at = centre + QPointF(300 * std::cos(a), 200 * std::sin(2 * a));
         sendMouse(canvas, QEvent::MouseMove, at);
-        flushRepaints(canvas);
+        if ((sinceFrame += moveMs) >= frameMs) {
+            sinceFrame -= frameMs;
+            endFrame(canvas);
+        }
         if (++step % 200 == 0) {
             // A fresh stroke now and then, so each one stays the same length.
             state.PauseTiming();
+            endFrame(canvas);
             sendMouse(canvas, QEvent::MouseButtonRelease, at);
             sendMouse(canvas, QEvent::MouseButtonPress, centre);
-            flushRepaints(canvas);
+            endFrame(canvas);
             state.ResumeTiming();
         }
     }
-    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints"] = benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DragRepaint)
     ->Arg(0)
     ->Arg(bench::size(10000))
     ->Unit(benchmark::kMicrosecond)
     ->Apply(bench::finish);
+
+// The screen sizes that finishing and fading are compared on: their cost must
+// not grow with the screen. The drawing is the same on both.
+void screenSizes(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"width"});
+    b->Arg(1920)->Arg(3840);
+}
+QSize screenOfWidth(std::int64_t width) {
+    return QSize(int(width), int(width) * 9 / 16);
+}
+
+// Releasing a drag over 10,000 committed strokes: the stroke is committed to
+// the drawing (undo snapshot included) and painted, up to the repaint on the screen.
+void BM_FinishStroke(benchmark::State &state) {
+    DrawingState *drawing = nullptr;
+    ShownCanvas shown(int(bench::size(10000)), screenOfWidth(state.range(0)),
+                      [&drawing](const DrawingStroke &s) { drawing->addStroke(s); });
+    drawing = &shown.drawing;
+    DrawingCanvasView &canvas = *shown.canvas;
+    PaintCounter paints(canvas);
+    const QPointF start(900, 500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sendMouse(canvas, QEvent::MouseButtonPress, start);
+        for (int i = 1; i <= 60; ++i)
+            sendMouse(canvas, QEvent::MouseMove, start + QPointF(i * 3, 40 * std::sin(i * 0.2)));
+        endFrame(canvas);
+        paints.count = 0;
+        state.ResumeTiming();
+
+        sendMouse(canvas, QEvent::MouseButtonRelease, start + QPointF(183, 0));
+        endFrame(canvas);
+
+        state.PauseTiming();
+        if (paints.count != 1)
+            state.SkipWithError("finishing a stroke must cost one repaint");
+        drawing->undo(); // back to 10,000 strokes
+        endFrame(canvas);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FinishStroke)->Apply(screenSizes)->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
+
+// One animation frame of a stroke fading out over 10,000 committed strokes:
+// the new opacity is painted and the canvas repainted.
+void BM_FadeFrame(benchmark::State &state) {
+    ShownCanvas shown(int(bench::size(10000)), screenOfWidth(state.range(0)), [](const DrawingStroke &) {});
+    DrawingCanvasView &canvas = *shown.canvas;
+    const QUuid fading = shown.drawing.strokes()[shown.drawing.strokes().size() / 2]->id;
+    const int rebuildsBefore = canvas.committedLayer().fullRebuilds();
+    int frame = 0;
+    for (auto _ : state) {
+        const double opacity = 1.0 - (frame++ % 30) / 30.0;
+        canvas.setStrokeOpacities({{fading, opacity}});
+        endFrame(canvas);
+    }
+    if (canvas.committedLayer().fullRebuilds() != rebuildsBefore)
+        state.SkipWithError("a fading frame must not paint the whole drawing anew");
+}
+BENCHMARK(BM_FadeFrame)->Apply(screenSizes)->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // Adding a stroke to a drawing of N strokes, undo snapshot included.
 void BM_AddStroke(benchmark::State &state) {

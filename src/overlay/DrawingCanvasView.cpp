@@ -98,18 +98,18 @@ QRectF normalisedRect(const QPointF &a, const QPointF &b) {
 } // namespace
 
 DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, QWidget *parent)
-    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)) {
+    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)), m_pacer(new FramePacer(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_strokesSubscription = m_state.subscribeToStrokes([this](const StrokeList &) {
-        m_committedStale = true;
-        update();
+    m_strokesSubscription = m_state.subscribeToStrokes([this](const StrokeList &next) {
+        if (m_layer.isBuilt())
+            m_pacer->add(m_layer.setStrokes(next));
+        else
+            m_pacer->add(rect());
     });
     // Runs before the new value is stored, so both ends of the change are at hand.
-    m_currentStrokeSubscription =
-        m_state.subscribeToCurrentStroke([this](const std::optional<DrawingStroke> &next) {
-            update(StrokeRenderer::changedBounds(m_state.currentStroke(), next).toAlignedRect());
-        });
+    m_currentStrokeSubscription = m_state.subscribeToCurrentStroke(
+        [this](const std::optional<DrawingStroke> &next) { currentStrokeWillChange(next); });
 }
 
 DrawingCanvasView::~DrawingCanvasView() = default;
@@ -127,11 +127,35 @@ void DrawingCanvasView::setInputs(CanvasInputs inputs) {
 }
 
 void DrawingCanvasView::setStrokeOpacities(std::map<QUuid, double> opacities) {
-    if (opacities.empty() && m_opacities.empty())
+    if (opacities == m_opacities)
         return;
-    m_opacities = std::move(opacities);
-    m_committedNeedsRebuild = true;
-    update();
+    m_opacities = opacities;
+    if (m_layer.isBuilt())
+        m_pacer->add(m_layer.setOpacities(std::move(opacities)));
+    else
+        m_pacer->add(rect());
+}
+
+bool DrawingCanvasView::drawsCurrentStroke() const {
+    const auto &current = m_state.currentStroke();
+    return current && m_ownStroke == current->id;
+}
+
+void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStroke> &next) {
+    const bool appending = std::exchange(m_appendingPoint, false);
+    const bool showsNow = drawsCurrentStroke();
+    const bool showsNext = next && m_ownStroke == next->id;
+    if (!showsNext)
+        m_ownStroke.reset();
+    if (!showsNow && !showsNext)
+        return; // another canvas's stroke
+    QRectF changed;
+    if (appending && showsNow && showsNext)
+        changed = StrokeRenderer::appendedPointBounds(*next);
+    else
+        changed = StrokeRenderer::changedBounds(showsNow ? m_state.currentStroke() : std::nullopt,
+                                                showsNext ? next : std::nullopt);
+    m_pacer->add(changed.toAlignedRect());
 }
 
 // ---- Mouse ------------------------------------------------------------------
@@ -187,13 +211,16 @@ void DrawingCanvasView::handleFreehandDrag(const QPointF &location, bool isStart
         const Color color =
             eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
         const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
-        m_state.setCurrentStroke(DrawingStroke(color, width, m_inputs.selectedTool, {location}));
+        DrawingStroke stroke(color, width, m_inputs.selectedTool, {location});
+        m_ownStroke = stroke.id;
+        m_state.setCurrentStroke(std::move(stroke));
         return;
     }
-    if (!m_state.currentStroke())
+    if (!drawsCurrentStroke())
         return;
     DrawingStroke stroke = *m_state.currentStroke();
     stroke.points.emplace_back(location);
+    m_appendingPoint = true;
     m_state.setCurrentStroke(std::move(stroke));
 }
 
@@ -216,6 +243,7 @@ void DrawingCanvasView::handleShapeDrag(const QPointF &location, bool isStart) {
         stroke.isShape = true;
         stroke.shapeType = shapeTypeForTool(m_inputs.selectedTool);
         stroke.shapeStartPoint = CodablePoint(location);
+        m_ownStroke = stroke.id;
         m_state.setCurrentStroke(std::move(stroke));
         return;
     }
@@ -321,61 +349,20 @@ void DrawingCanvasView::cancelTextEditing() {
 
 // ---- Painting ---------------------------------------------------------------
 
-void DrawingCanvasView::rebuildCommittedImage() {
-    const double dpr = devicePixelRatioF();
-    m_committed = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    m_committed.setDevicePixelRatio(dpr);
-    m_committed.fill(Qt::transparent);
-    m_committedStrokes = m_state.strokes();
-    m_committedHasHighlighter =
-        std::any_of(m_committedStrokes.begin(), m_committedStrokes.end(),
-                    [](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
-    QPainter painter(&m_committed);
-    StrokeRenderer::drawStrokes(painter, m_committedStrokes, [this](const DrawingStroke &s) {
-        const auto it = m_opacities.find(s.id);
-        return it == m_opacities.end() ? 1.0 : it->second;
-    });
-    m_committedStale = false;
-    m_committedNeedsRebuild = false;
-}
-
-void DrawingCanvasView::ensureCommittedImage() {
-    const double dpr = devicePixelRatioF();
-    if (m_committedNeedsRebuild || m_committed.size() != size() * dpr ||
-        m_committed.devicePixelRatio() != dpr)
-        return rebuildCommittedImage();
-    if (!m_committedStale)
-        return;
-    const StrokeList &now = m_state.strokes();
-    const std::size_t old = m_committedStrokes.size();
-    const bool extendsPainted =
-        now.size() >= old && std::equal(m_committedStrokes.begin(), m_committedStrokes.end(), now.begin(),
-                                        now.begin() + std::ptrdiff_t(old));
-    if (!extendsPainted)
-        return rebuildCommittedImage();
-    // Strokes added at the end are painted on top, as long as that keeps the
-    // order of a full repaint: highlighters above all others.
-    const auto added = now.begin() + std::ptrdiff_t(old);
-    const bool addsHighlighter =
-        std::any_of(added, now.end(), [](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
-    const bool addsOther =
-        std::any_of(added, now.end(), [](const StrokePtr &s) { return s->tool != DrawingTool::highlighter; });
-    if (addsOther && (m_committedHasHighlighter || addsHighlighter))
-        return rebuildCommittedImage();
-    QPainter painter(&m_committed);
-    StrokeRenderer::drawStrokes(painter, StrokeList(added, now.end()));
-    m_committedStrokes = now;
-    m_committedHasHighlighter = m_committedHasHighlighter || addsHighlighter;
-    m_committedStale = false;
-}
-
 void DrawingCanvasView::paintEvent(QPaintEvent *event) {
-    ensureCommittedImage();
+    const double dpr = devicePixelRatioF();
+    if (!m_layer.isBuilt(size(), dpr)) {
+        m_layer.rebuild(m_state.strokes(), m_opacities, size(), dpr);
+        if (event->region() != QRegion(rect()))
+            update(); // the whole image is new
+    }
     QPainter painter(this);
-    const double dpr = m_committed.devicePixelRatio();
+    const QImage &committed = m_layer.image();
     for (const QRect &r : event->region())
-        painter.drawImage(QRectF(r), m_committed, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
-    if (const auto &current = m_state.currentStroke())
-        StrokeRenderer::drawStroke(painter, *current, StrokeRenderer::blendModeFor(*current), 1.0,
+        painter.drawImage(QRectF(r), committed, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    if (drawsCurrentStroke()) {
+        const DrawingStroke &current = *m_state.currentStroke();
+        StrokeRenderer::drawStroke(painter, current, StrokeRenderer::blendModeFor(current), 1.0,
                                    QRectF(event->rect()));
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "overlay/CommittedLayer.h"
 #include "overlay/DrawingState.h"
+#include "overlay/FramePacer.h"
 #include "platform/Cancellable.h"
 #include "platform/Color.h"
 
@@ -26,8 +28,10 @@ struct CanvasInputs {
 // The drawing surface: shows the committed strokes and the stroke in progress,
 // turns mouse drags into strokes for the selected tool and opens a one-line
 // text field where the text tool clicks. Committed strokes are kept in an
-// image that is rebuilt only when the stroke list changes; while drawing, only
-// the part of the stroke in progress that changed is repainted.
+// image that is repainted only where the stroke list or a fading opacity
+// changes it; while drawing, only the part of the stroke in progress that
+// changed is repainted, at most once per display frame, and only by the canvas
+// that draws it.
 class DrawingCanvasView : public QWidget {
     Q_OBJECT
 
@@ -48,6 +52,10 @@ public:
     std::optional<QPointF> textPosition() const { return m_textPosition; }
     QLineEdit *textField() const { return m_textField; }
 
+    // Collects the canvas's repaints into one per display frame.
+    FramePacer &framePacer() { return *m_pacer; }
+    const CommittedLayer &committedLayer() const { return m_layer; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -67,13 +75,14 @@ private:
     void placeTextField();
     void activateTextField();
 
-    void ensureCommittedImage();
-    void rebuildCommittedImage();
+    void currentStrokeWillChange(const std::optional<DrawingStroke> &next);
+    bool drawsCurrentStroke() const;
 
     DrawingState &m_state;
     CanvasInputs m_inputs;
     Cancellable m_strokesSubscription;
     Cancellable m_currentStrokeSubscription;
+    FramePacer *m_pacer;
 
     bool m_dragging = false;
     std::optional<QPointF> m_shapeStartPoint;
@@ -81,11 +90,10 @@ private:
     bool m_isEditingText = false;
     QPointer<QLineEdit> m_textField;
 
-    // The committed strokes as painted, and the list they were painted from.
-    QImage m_committed;
-    StrokeList m_committedStrokes;
-    bool m_committedHasHighlighter = false;
-    bool m_committedStale = true;
-    bool m_committedNeedsRebuild = true;
+    // The stroke in progress that this canvas started; another canvas's is not shown here.
+    std::optional<QUuid> m_ownStroke;
+    bool m_appendingPoint = false; // the next change of the stroke in progress adds one point
+
+    CommittedLayer m_layer;
     std::map<QUuid, double> m_opacities;
 };

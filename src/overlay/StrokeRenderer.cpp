@@ -102,6 +102,75 @@ int segmentStart(const QPainterPath &path, int k) {
     return k;
 }
 
+// Curve i (1 <= i <= n - 2) of the smoothed path through n points: from p[0]
+// (first curve) or p[i] to p[i + 1]. The full path and the partial paths are
+// built from these same numbers, so they rasterise alike.
+struct Curve {
+    QPointF start, c1, c2, end;
+    QRectF controlRect() const {
+        const double x0 = std::min({start.x(), c1.x(), c2.x(), end.x()});
+        const double x1 = std::max({start.x(), c1.x(), c2.x(), end.x()});
+        const double y0 = std::min({start.y(), c1.y(), c2.y(), end.y()});
+        const double y1 = std::max({start.y(), c1.y(), c2.y(), end.y()});
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
+};
+
+template <typename PointAt> Curve smoothedCurve(const PointAt &at, std::size_t n, std::size_t i) {
+    const QPointF p0 = at(i - 1), p1 = at(i), p2 = at(i + 1);
+    const QPointF p3 = i + 2 < n ? at(i + 2) : p2;
+    return {i == 1 ? p0 : p1, p1 + (p2 - p0) / smoothingDivisor, p2 - (p3 - p1) / smoothingDivisor, p2};
+}
+
+QPointF codablePointAt(const std::vector<CodablePoint> &points, std::size_t i) {
+    return points[i].cgPoint();
+}
+
+// Whether `r` grown by `margin` on every side overlaps `clip` (degenerate rectangles included).
+bool reaches(const QRectF &r, double margin, const QRectF &clip) {
+    return r.left() - margin < clip.right() && r.right() + margin > clip.left() &&
+           r.top() - margin < clip.bottom() && r.bottom() + margin > clip.top();
+}
+
+// Room around a curve beyond which its stroke leaves no trace: half the width
+// for the round caps and joins, and more for antialiasing and the offset
+// curves' approximation.
+double curveReach(double lineWidth) {
+    return std::max(lineWidth, 0.0) + 4;
+}
+
+// The curves of a freehand stroke that can paint inside `clip`, as a path of
+// one subpath per run of such curves. Parts of the stroke away from `clip`
+// leave no trace inside it, so stroking this path paints there exactly what
+// stroking the whole path paints. `bounds` receives the curves' control bounds.
+QPainterPath smoothedPathNear(const std::vector<CodablePoint> &points, double lineWidth, const QRectF &clip,
+                              QRectF &bounds) {
+    QPainterPath path;
+    const std::size_t n = points.size();
+    const auto at = [&points](std::size_t i) { return codablePointAt(points, i); };
+    const double reach = curveReach(lineWidth);
+    bool inRun = false;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const Curve c = smoothedCurve(at, n, i);
+        const QRectF r = c.controlRect();
+        if (!reaches(r, reach, clip)) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            path.moveTo(c.start);
+        path.cubicTo(c.c1, c.c2, c.end);
+        inRun = true;
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+    }
+    bounds = x0 <= x1 ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF();
+    return path;
+}
+
 bool sameElement(const QPainterPath::Element &a, const QPainterPath::Element &b) {
     return a.type == b.type && a.x == b.x && a.y == b.y;
 }
@@ -117,9 +186,9 @@ QPainter::CompositionMode blendModeFor(const DrawingStroke &stroke) {
                                                    : QPainter::CompositionMode_SourceOver;
 }
 
-void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity) {
+void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity, const QRectF &clip) {
     const auto paint = [&](const DrawingStroke &s, QPainter::CompositionMode mode) {
-        drawStroke(painter, s, mode, opacity ? opacity(s) : 1.0);
+        drawStroke(painter, s, mode, opacity ? opacity(s) : 1.0, clip);
     };
     for (const StrokePtr &s : strokes) {
         if (s->tool != DrawingTool::highlighter)
@@ -133,10 +202,34 @@ void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpaci
 
 void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::CompositionMode blendMode,
                 double opacity, const QRectF &clip) {
-    QRectF area = paintedBounds(stroke);
-    if (clip.isValid())
-        area &= clip;
-    if (area.isEmpty() || opacity <= 0)
+    if (opacity <= 0)
+        return;
+    // Clipped, a freehand stroke strokes only the curves that reach the clip,
+    // so the cost follows the clip rather than the stroke's length.
+    std::optional<QPainterPath> partial;
+    QRectF area;
+    // Qt draws pens of a pixel or less with a stroker whose pixels depend on the
+    // device's bounds and on the segments before: those strokes are painted whole
+    // into a layer of the whole stroke, of which only the clipped part is shown.
+    const bool thin = stroke.lineWidth <= 1;
+    if (clip.isValid() && !thin && !drawsAsShape(stroke) && !drawsAsText(stroke) && stroke.points.size() >= 3) {
+        QRectF curves;
+        QPainterPath near = smoothedPathNear(stroke.points, stroke.lineWidth, clip, curves);
+        if (near.elementCount() == 0)
+            return;
+        // A run that collapsed to a point would paint a dot; the whole path decides then.
+        if (near.elementCount() > 1) {
+            partial = std::move(near);
+            area = grown(curves, strokeMargin(stroke.lineWidth)) & clip;
+        } else {
+            area = paintedBounds(stroke) & clip;
+        }
+    } else {
+        area = paintedBounds(stroke);
+        if (clip.isValid() && !thin)
+            area &= clip;
+    }
+    if (area.isEmpty() || (clip.isValid() && !area.intersects(clip)))
         return;
     // The layer covers whole device pixels, so composing it back needs no resampling.
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -153,13 +246,23 @@ void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::Compos
         lp.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         lp.setTransform(world * QTransform::fromTranslate(-pixels.x() / dpr, -pixels.y() / dpr));
         lp.setCompositionMode(blendMode);
-        drawStrokeContent(lp, stroke);
+        if (partial)
+            strokeOutline(lp, *partial, strokeColor(stroke), stroke.lineWidth);
+        else
+            drawStrokeContent(lp, stroke);
     }
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(QPointF(pixels.x() / dpr, pixels.y() / dpr), layer);
+    if (thin && clip.isValid()) {
+        const QRectF mappedClip = world.mapRect(clip);
+        const QRect shown =
+            QRectF(mappedClip.topLeft() * dpr, mappedClip.size() * dpr).toAlignedRect() & pixels;
+        painter.drawImage(QPointF(shown.x() / dpr, shown.y() / dpr), layer, shown.translated(-pixels.topLeft()));
+    } else {
+        painter.drawImage(QPointF(pixels.x() / dpr, pixels.y() / dpr), layer);
+    }
     painter.restore();
 }
 
@@ -205,10 +308,10 @@ QPainterPath smoothedPath(const std::vector<QPointF> &p) {
         return path;
     }
     // The first curve runs from p[0] to p[2]: p[1] only bends it.
+    const auto at = [&p](std::size_t i) { return p[i]; };
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        const QPointF &p0 = p[i - 1], &p1 = p[i], &p2 = p[i + 1];
-        const QPointF &p3 = i + 2 < n ? p[i + 2] : p2;
-        path.cubicTo(p1 + (p2 - p0) / smoothingDivisor, p2 - (p3 - p1) / smoothingDivisor, p2);
+        const Curve c = smoothedCurve(at, n, i);
+        path.cubicTo(c.c1, c.c2, c.end);
     }
     return path;
 }
@@ -265,6 +368,32 @@ QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::opti
     k = std::min(segmentStart(a, k), segmentStart(b, k));
     const QRectF changed = elementBounds(a, k - 1) | elementBounds(b, k - 1);
     return grown(changed, strokeMargin(after->lineWidth));
+}
+
+QRectF appendedPointBounds(const DrawingStroke &after) {
+    const std::size_t n = after.points.size();
+    if (drawsAsShape(after) || drawsAsText(after))
+        return paintedBounds(after);
+    const double margin = strokeMargin(after.lineWidth);
+    const auto at = [&after](std::size_t i) { return codablePointAt(after.points, i); };
+    if (n <= 3) {
+        // Tiny: the whole stroke before and after, every point included.
+        QRectF r = paintedBounds(after);
+        for (std::size_t i = 0; i < n; ++i)
+            r |= grown(QRectF(at(i), QSizeF(0, 0)), margin);
+        return r;
+    }
+    // The curve that ended at the former last point bends anew, and one curve is added.
+    // Spanned by hand: QRectF's union drops rectangles of no size, as a curve of a resting pointer is.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Curve &c : {smoothedCurve(at, n - 1, n - 3), smoothedCurve(at, n, n - 3), smoothedCurve(at, n, n - 2)}) {
+        const QRectF r = c.controlRect();
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+    }
+    return grown(QRectF(QPointF(x0, y0), QPointF(x1, y1)), margin);
 }
 
 } // namespace StrokeRenderer

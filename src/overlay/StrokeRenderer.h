@@ -27,7 +27,9 @@ using StrokeOpacity = std::function<double(const DrawingStroke &)>;
 
 // Paints the committed strokes: all but highlighters in list order, then the
 // highlighters (plus-lighter), so highlighters lie over every other stroke.
-void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity = {});
+// `clip` (painter coordinates), when valid, limits the work to that rectangle.
+void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity = {},
+                 const QRectF &clip = {});
 
 // Paints one stroke in a layer of its own. `clip` (painter coordinates), when
 // valid, limits the work to that rectangle; pixels inside it come out the same.
@@ -55,5 +57,10 @@ QRectF paintedBounds(const DrawingStroke &stroke);
 // What must be repainted when the stroke in progress changes from `before` to
 // `after` (either may be absent): for a freehand stroke that grew, only its tail.
 QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::optional<DrawingStroke> &after);
+
+// What must be repainted after one point was appended to the freehand stroke
+// `after`: the curves its last points shape, at a cost that does not grow with
+// the stroke's length.
+QRectF appendedPointBounds(const DrawingStroke &after);
 
 } // namespace StrokeRenderer

@@ -4,10 +4,25 @@
 
 namespace Diagnostics {
 
+namespace {
+std::function<void(const QString &)> &sink() {
+    static std::function<void(const QString &)> instance;
+    return instance;
+}
+} // namespace
+
 void printLine(const QString &line) {
+    if (const auto &redirect = sink()) {
+        redirect(line);
+        return;
+    }
     const QByteArray text = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     std::fflush(stdout);
+}
+
+void setSink(std::function<void(const QString &)> newSink) {
+    sink() = std::move(newSink);
 }
 
 } // namespace Diagnostics

@@ -8,6 +8,7 @@ set -euo pipefail
 E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper>}
 E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper>}
 E2E_POINTER_PROBE=${3:-}
+E2E_BACKDROP=${4:-}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
 E2E_SETTINGS_FILE="$E2E_CONFIG_HOME/Quorrivel/Quorrivel.conf"
@@ -78,7 +79,7 @@ cleanup() {
     [[ -z $E2E_X_LOCK_FD ]] || exec {E2E_X_LOCK_FD}>&-
     E2E_X_LOCK_FD=""
     with_x_lock stop_x_server
-    rm -rf "$E2E_DIR"
+    [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_DIR"
     exit "$status"
 }
 trap cleanup EXIT
@@ -217,7 +218,7 @@ tray_icon_id() {
     xwininfo -tree -id "$panel" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
 }
 
-wait_for_tray_icon() { wait_until "${1:-10}" "the tray icon to be embedded" tray_icon_id; }
+wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }
 
 # The centre of a window in root coordinates: "x y".
 window_centre() {

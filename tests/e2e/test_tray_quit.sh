@@ -11,12 +11,15 @@ wait_for_tray_icon
 choose_from_tray_menu 1 Escape
 wait_while 5 "the menu to close" menu_is_open
 
-# A click that follows the last one within the double-click interval opens it too.
+# A click that follows the last one within the double-click interval opens it
+# too. The second click waits for the menu to close, or the menu would take it.
 read -r x y < <(window_centre "$(tray_icon_id)")
 sleep 0.7
 xdotool mousemove "$x" "$y" click 3
 wait_until 5 "the menu to open" menu_is_open
-xdotool key Escape click 3
+xdotool key Escape
+wait_while 5 "the menu to close" menu_is_open
+xdotool click 3
 wait_until 5 "the menu to open on a quick second click" menu_is_open
 xdotool key Escape
 wait_while 5 "the menu to close" menu_is_open

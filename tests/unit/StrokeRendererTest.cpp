@@ -1,3 +1,4 @@
+#include "model/StringEnum.h"
 #include "overlay/StrokeRenderer.h"
 
 #include <QImage>
@@ -271,6 +272,108 @@ TEST(StrokeRenderer, ChangedBoundsHoldEveryPixelThatChangesWhileDrawing) {
                         ASSERT_TRUE(changed.contains(x, y)) << "point " << i << " pixel " << x << "," << y;
             if (i > 10)
                 EXPECT_LT(changed.width() * changed.height(), 80 * 80) << "only the tail is repainted";
+            before = after;
+        }
+    }
+}
+
+namespace {
+
+// A looping walk that crosses itself, so parts of it far apart along the
+// stroke lie close together on the canvas.
+std::vector<QPointF> loopingWalk(int count, unsigned seed, QPointF centre = {150, 150}) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-3, 3);
+    std::vector<QPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const double a = i * 0.21;
+        points.push_back(centre + QPointF(110 * std::sin(a * 1.3) + jitter(rng), 90 * std::cos(a) + jitter(rng)));
+    }
+    // A resting pointer repeats its point.
+    points.insert(points.begin() + count / 2, 3, points[std::size_t(count / 2)]);
+    return points;
+}
+
+} // namespace
+
+// A stroke painted through a clip must give, inside the clip, the pixels of
+// the whole stroke painted at once, whatever part of the stroke the clip holds.
+TEST(StrokeRenderer, ClippedFreehandStrokesPaintTheSamePixelsAsWholeOnes) {
+    struct Case {
+        DrawingTool tool;
+        double width;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {DrawingTool::pen, 1, QColor(200, 30, 30)},
+        {DrawingTool::pen, 2, QColor(200, 30, 30)},
+        {DrawingTool::pen, 4, QColor(20, 90, 220, 160)},
+        {DrawingTool::pen, 13, QColor(0, 160, 60)},
+        {DrawingTool::highlighter, 18, QColor(250, 220, 0, 120)},
+        {DrawingTool::eraser, 20, QColor(0, 0, 0)},
+    };
+    const QRect clips[] = {{0, 0, 300, 300},   {140, 140, 20, 20}, {37, 61, 83, 9},
+                           {250, 10, 40, 280}, {100, 0, 1, 300},   {0, 149, 300, 3}};
+    unsigned seed = 1;
+    for (const Case &c : cases) {
+        const DrawingStroke stroke(Color::fromQColor(c.colour), c.width, c.tool, loopingWalk(120, seed++));
+        QImage whole = canvas({300, 300});
+        {
+            QPainter p(&whole);
+            drawStroke(p, stroke, blendModeFor(stroke));
+        }
+        for (const QRect &clip : clips) {
+            QImage clipped = canvas({300, 300});
+            {
+                QPainter p(&clipped);
+                drawStroke(p, stroke, blendModeFor(stroke), 1.0, clip);
+            }
+            EXPECT_EQ(whole.copy(clip), clipped.copy(clip))
+                << rawValue(c.tool).toStdString() << " width " << c.width << " clip " << clip.x() << ","
+                << clip.y() << " " << clip.width() << "x" << clip.height();
+            // Nothing is painted outside the clip.
+            QImage outside = clipped.copy();
+            {
+                QPainter p(&outside);
+                p.setCompositionMode(QPainter::CompositionMode_Clear);
+                p.fillRect(clip, Qt::transparent);
+            }
+            EXPECT_TRUE(blank(outside)) << "clip " << clip.x() << "," << clip.y();
+        }
+    }
+}
+
+// Appending a point repaints a small area at the stroke's end, however long the
+// stroke is, and that area holds every pixel that changes.
+TEST(StrokeRenderer, AppendedPointBoundsHoldEveryChangedPixelAndStaySmall) {
+    for (const auto &[tool, width] : {std::pair{DrawingTool::pen, 2.0}, std::pair{DrawingTool::pen, 11.0},
+                                      std::pair{DrawingTool::highlighter, 16.0}}) {
+        const std::vector<QPointF> walk = loopingWalk(90, 3);
+        std::optional<DrawingStroke> before;
+        for (std::size_t n = 1; n <= walk.size(); ++n) {
+            DrawingStroke after(Color::named(NamedColor::purple).withAlpha(0.7), width, tool,
+                                std::vector<QPointF>(walk.begin(), walk.begin() + std::ptrdiff_t(n)));
+            if (!before) {
+                before = after;
+                continue;
+            }
+            after.id = before->id;
+            const QRect changed = appendedPointBounds(after).toAlignedRect();
+            QImage a = canvas({300, 300}), b = canvas({300, 300});
+            {
+                QPainter pa(&a), pb(&b);
+                drawStroke(pa, *before, blendModeFor(*before));
+                drawStroke(pb, after, blendModeFor(after));
+            }
+            int outside = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    outside += a.pixel(x, y) != b.pixel(x, y) && !changed.contains(x, y);
+            ASSERT_EQ(outside, 0) << "width " << width << " point " << n;
+            if (n > 20) {
+                const QRectF whole = paintedBounds(after);
+                EXPECT_LT(changed.width() * changed.height(), whole.width() * whole.height() / 4) << n;
+            }
             before = after;
         }
     }

@@ -1,3 +1,4 @@
+#include "model/StringEnum.h"
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/StrokeRenderer.h"
 #include "support/TestSupport.h"
@@ -7,6 +8,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -317,44 +319,104 @@ TEST_F(CanvasTest, HighlighterShowsWhatLiesBelowWhileDrawnAndOnceCommitted) {
     expectFortyPercent("committed");
 }
 
-// What the window shows after incremental repaints must equal a full repaint.
+// What the window shows after repainting piece by piece, frame by frame, while
+// drawing must equal what one full repaint of the same drawing shows.
 TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
+    struct Case {
+        DrawingTool tool;
+        double width;
+    };
+    const Case cases[] = {{DrawingTool::pen, 1},         {DrawingTool::pen, 2},
+                          {DrawingTool::pen, 6},         {DrawingTool::pen, 20},
+                          {DrawingTool::highlighter, 12}, {DrawingTool::eraser, 4}};
     StrokeList committed;
     committed.push_back(std::make_shared<const DrawingStroke>(
         DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.6), 18, DrawingTool::highlighter,
                       {{20, 150}, {380, 150}})));
     committed.push_back(std::make_shared<const DrawingStroke>(
         DrawingStroke(Color::named(NamedColor::blue), 6, DrawingTool::pen, {{200, 20}, {210, 280}})));
-    state.setStrokes(committed);
-    useTool(DrawingTool::highlighter, 12);
-    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
-    for (int i = 1; i <= 30; ++i) {
-        QTest::mouseMove(canvas, QPoint(40 + i * 11, 40 + (i * 37) % 200));
-        test::processEventsFor(2);
-    }
-    ASSERT_TRUE(state.currentStroke());
-    test::processEventsFor(20);
-    const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.tool).toStdString() + " width " + std::to_string(c.width));
+        state.setStrokes(committed);
+        useTool(c.tool, c.width);
+        // A looping drag that crosses itself and the committed strokes, some
+        // moves in quick succession and some a frame apart.
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        for (int i = 1; i <= 60; ++i) {
+            const double a = i * 0.19;
+            QTest::mouseMove(canvas, QPoint(200 + int(150 * std::sin(a * 1.4)), 150 + int(110 * std::cos(a))));
+            if (i % 4 == 0)
+                test::processEventsFor(i % 8 == 0 ? 20 : 1);
+        }
+        ASSERT_TRUE(state.currentStroke());
+        ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
+        test::processEventsFor(20);
+        const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
 
-    const auto freshHost = makeHost();
-    DrawingCanvasView fresh(state, inputs(DrawingTool::pen), freshHost.get());
-    fresh.resize(freshHost->size());
-    freshHost->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(freshHost.get()));
-    test::processEventsFor(20);
-    const QImage full = freshHost->screen()->grabWindow(freshHost->winId()).toImage();
-    ASSERT_EQ(incremental.size(), full.size());
-    int differing = 0;
-    QRect where;
-    for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x)
-            if (incremental.pixel(x, y) != full.pixel(x, y)) {
-                ++differing;
-                where |= QRect(x, y, 1, 1);
-            }
-    EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height()
-                            << " format " << incremental.format() << "/" << full.format();
-    EXPECT_NE(full.pixel(40, 40), full.pixel(5, 5)) << "the stroke in progress shows";
+        // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
+        const int rebuilds = canvas->committedLayer().fullRebuilds();
+        canvas->resize(host->size() - QSize(1, 1));
+        ASSERT_TRUE(test::waitUntil([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
+        canvas->resize(host->size());
+        ASSERT_TRUE(test::waitUntil([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
+        test::processEventsFor(20);
+        const QImage full = host->screen()->grabWindow(host->winId()).toImage();
+        ASSERT_EQ(incremental.size(), full.size());
+        int differing = 0;
+        QRect where;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x)
+                if (incremental.pixel(x, y) != full.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+        // The stroke in progress was there: without it the window looks different.
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        ASSERT_FALSE(state.currentStroke());
+        test::processEventsFor(40);
+        EXPECT_NE(host->screen()->grabWindow(host->winId()).toImage(), full) << "the stroke in progress shows";
+        state.setStrokes({});
+    }
+}
+
+// Pointer moves that come faster than the display's frames are painted
+// together, one repaint per frame, and every one of them stays in the stroke.
+TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 100));
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
+    test::processEventsFor(40);
+    canvas->installEventFilter(&paints);
+    // 60 moves at once, as a busy moment delivers them.
+    for (int i = 1; i <= 60; ++i)
+        QTest::mouseMove(canvas, QPoint(10 + i * 5, 100 + (i % 7) * 9));
+    EXPECT_EQ(paints.count, 0) << "nothing is painted before the frame";
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0 && !canvas->framePacer().hasPending(); }));
+    test::processEventsFor(3 * canvas->framePacer().frameIntervalMs());
+    EXPECT_LE(paints.count, 2);
+    // The end of the stroke was painted.
+    const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
+    EXPECT_EQ(shown.pixelColor(310, 100 + (60 % 7) * 9), Color::named(NamedColor::orange).toQColor());
+    canvas->removeEventFilter(&paints);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(310, 100));
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].points.size(), 62u);
+}
+
+TEST(FramePacer, FrameLengthFollowsTheDisplayRateWithinReason) {
+    EXPECT_EQ(FramePacer::frameIntervalForRate(60), 16);
+    EXPECT_EQ(FramePacer::frameIntervalForRate(144), 6);
+    EXPECT_EQ(FramePacer::frameIntervalForRate(0), 16);
+    EXPECT_EQ(FramePacer::frameIntervalForRate(-1), 16);
+    EXPECT_EQ(FramePacer::frameIntervalForRate(std::nan("")), 16);
+    EXPECT_EQ(FramePacer::frameIntervalForRate(100000), 16);
 }
 
 TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
@@ -369,6 +431,8 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));
     for (int x = 20; x <= 300; x += 10)
         QTest::mouseMove(canvas, QPoint(x, 150));
+    // Everything drawn so far is on the screen.
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
     test::processEventsFor(20);
     canvas->installEventFilter(&recorder);
     QTest::mouseMove(canvas, QPoint(310, 150));
@@ -378,4 +442,75 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
         EXPECT_LT(r.width() * r.height(), 60 * 60);
     }
     canvas->removeEventFilter(&recorder);
+}
+
+namespace {
+
+// Records the rectangles of the paint events a widget receives.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    int events = 0;
+    explicit PaintRecorder(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(e)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasTest, FinishingAStrokeRepaintsOnlyWhereItLies) {
+    state.setStrokes({std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::named(NamedColor::blue), 6, DrawingTool::pen, {{10, 250}, {390, 260}}))});
+    canvas->setInputs([&] {
+        auto in = inputs(DrawingTool::pen, 5);
+        in.onStrokeCompleted = [this](const DrawingStroke &s) { state.addStroke(s); };
+        return in;
+    }());
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    for (int i = 1; i <= 20; ++i)
+        QTest::mouseMove(canvas, QPoint(60 + i * 4, 60 + (i % 5) * 3));
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
+    test::processEventsFor(40);
+    const int rebuilds = canvas->committedLayer().fullRebuilds();
+    PaintRecorder recorder(canvas);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(145, 60));
+    ASSERT_EQ(state.strokes().size(), 2u);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
+    test::processEventsFor(40);
+    const QRect stroke = StrokeRenderer::paintedBounds(*state.strokes().back()).toAlignedRect();
+    EXPECT_TRUE((recorder.painted - stroke).isEmpty())
+        << "painted " << recorder.painted.boundingRect().x() << "," << recorder.painted.boundingRect().y() << " "
+        << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
+    EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
+    // And the stroke is on the canvas for good.
+    const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
+    EXPECT_NE(shown.pixelColor(100, 60 + (10 % 5) * 3), QColor(40, 60, 80));
+}
+
+TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
+    StrokeList strokes;
+    for (int i = 0; i < 8; ++i)
+        strokes.push_back(std::make_shared<const DrawingStroke>(DrawingStroke(
+            Color::named(NamedColor::red), 4, DrawingTool::pen, {{20.0 + i * 45, 30}, {30.0 + i * 45, 270}})));
+    state.setStrokes(strokes);
+    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
+    test::processEventsFor(40);
+    const int rebuilds = canvas->committedLayer().fullRebuilds();
+    const QRect place = StrokeRenderer::paintedBounds(*strokes[3]).toAlignedRect();
+    const QPoint onIt(strokes[3]->points[0].x + 5, 150);
+    const QColor full = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
+    PaintRecorder recorder(canvas);
+    for (const double opacity : {0.8, 0.5, 0.2}) {
+        canvas->setStrokeOpacities({{strokes[3]->id, opacity}});
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
+        test::processEventsFor(20);
+    }
+    EXPECT_TRUE((recorder.painted - place).isEmpty());
+    EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
+    const QColor faded = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
+    EXPECT_LT(std::abs(faded.red() - 40), std::abs(full.red() - 40)) << "the stroke shows fainter";
 }

@@ -462,3 +462,58 @@ TEST_F(RootViewTest, NoAutomaticRemovalWhenOff) {
     test::processEventsFor(300);
     EXPECT_EQ(state().strokes().size(), 1u);
 }
+
+// In whiteboard mode the stroke in progress is painted by the canvas it is
+// drawn on only; the canvas under the backdrop shows it once it is committed.
+TEST_F(RootViewTest, OnlyTheCanvasDrawnOnPaintsTheStrokeInProgress) {
+    settings.isAnnotationEnabled.set(true);
+    settings.isWhiteboardMode.set(true);
+    settings.showFloatingToolbar.set(false);
+    settings.selectedTool.set(DrawingTool::pen);
+    settle();
+    DrawingCanvasView *board = root->whiteboardCanvas();
+    ASSERT_TRUE(board);
+    DrawingCanvasView *main = root->mainCanvas();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !main->framePacer().hasPending() && !board->framePacer().hasPending(); }));
+    const QImage emptyMain = main->grab().toImage();
+
+    QTest::mousePress(board, Qt::LeftButton, {}, QPoint(100, 100));
+    for (int x = 110; x <= 300; x += 10)
+        QTest::mouseMove(board, QPoint(x, 120));
+    ASSERT_TRUE(test::waitUntil([&] { return !board->framePacer().hasPending(); }));
+    EXPECT_FALSE(main->framePacer().hasPending());
+    EXPECT_NE(board->grab().toImage(), emptyMain) << "the canvas drawn on shows the stroke";
+    EXPECT_EQ(main->grab().toImage(), emptyMain) << "the canvas below does not";
+
+    QTest::mouseRelease(board, Qt::LeftButton, {}, QPoint(300, 120));
+    ASSERT_EQ(state().strokes().size(), 1u);
+    EXPECT_NE(main->grab().toImage(), emptyMain) << "the committed stroke shows on both";
+    EXPECT_EQ(main->grab().toImage(), board->grab().toImage());
+}
+
+// Finishing a stroke away from the toolbar leaves the toolbar (and its shadow) alone.
+TEST_F(RootViewTest, FinishingAStrokeDoesNotRepaintTheToolbar) {
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    QPointer<FloatingToolbarView> toolbar = root->toolbar();
+    ASSERT_TRUE(toolbar);
+    drawWith(DrawingTool::pen, {{10, 300}, {50, 350}, {80, 330}}); // enables undo: the toolbar changes
+    settle();
+    test::processEventsFor(60);
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    toolbar->installEventFilter(&paints);
+    drawWith(DrawingTool::pen, {{20, 360}, {60, 380}, {90, 370}});
+    settle();
+    ASSERT_EQ(state().strokes().size(), 2u);
+    ASSERT_TRUE(test::waitUntil([&] { return !root->mainCanvas()->framePacer().hasPending(); }));
+    test::processEventsFor(60);
+    EXPECT_EQ(paints.count, 0);
+    toolbar->removeEventFilter(&paints);
+}

@@ -1,0 +1,51 @@
+#include "overlay/FramePacer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+FramePacer::FramePacer(QWidget *widget) : QObject(widget), m_widget(widget) {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_intervalMs = frameIntervalForRate(screen ? screen->refreshRate() : 0);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
+}
+
+int FramePacer::frameIntervalForRate(double refreshRate) {
+    if (!(refreshRate >= 24 && refreshRate <= 480))
+        refreshRate = 60;
+    return std::max(1, int(std::floor(1000 / refreshRate)));
+}
+
+void FramePacer::add(const QRect &rect) {
+    if (rect.isEmpty())
+        return;
+    m_dirty += rect;
+    schedule();
+}
+
+void FramePacer::add(const QRegion &region) {
+    if (region.isEmpty())
+        return;
+    m_dirty += region;
+    schedule();
+}
+
+void FramePacer::schedule() {
+    if (m_timer.isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_intervalMs;
+    m_timer.start(int(std::clamp<qint64>(m_intervalMs - since, 0, m_intervalMs)));
+}
+
+void FramePacer::flush() {
+    m_timer.stop();
+    m_sinceFlush.start();
+    if (m_dirty.isEmpty())
+        return;
+    const QRegion dirty = std::exchange(m_dirty, QRegion());
+    m_widget->update(dirty);
+}

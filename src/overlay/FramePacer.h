@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRegion>
+#include <QTimer>
+
+class QWidget;
+
+// Collects what a widget must repaint and hands it to the widget at most once
+// per display frame. The first change after a quiet frame is handed on at
+// once; changes that follow within the same frame wait for the next one, so a
+// fast pointer costs one repaint (and one flush to the screen) per frame
+// instead of one per event.
+class FramePacer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FramePacer(QWidget *widget);
+
+    // Adds `rect` (widget coordinates) to what the next frame repaints.
+    void add(const QRect &rect);
+    void add(const QRegion &region);
+
+    // Hands what was collected to the widget now (the frame timer calls this).
+    void flush();
+
+    bool hasPending() const { return !m_dirty.isEmpty(); }
+    const QRegion &pending() const { return m_dirty; }
+    int frameIntervalMs() const { return m_intervalMs; }
+
+    // The display frame length for a refresh rate (frames per second); odd rates fall back to 60.
+    static int frameIntervalForRate(double refreshRate);
+
+private:
+    void schedule();
+
+    QWidget *m_widget;
+    QRegion m_dirty;
+    QTimer m_timer;
+    QElapsedTimer m_sinceFlush;
+    int m_intervalMs;
+};

@@ -1,0 +1,23 @@
+# "Preferences..." brings a minimised settings window back: shown, on top and
+# holding the keyboard.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+start_program
+wait_for_tray_icon
+
+choose_from_tray_menu 3 Up Up Return # "Preferences..."
+wait_for_window "Quorrivel Settings"
+settings=$(window_id "Quorrivel Settings")
+viewable() { xwininfo -id "$settings" | grep -q "Map State: IsViewable"; }
+active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$settings" ]]; }
+wait_until 10 "the settings window to show" viewable
+
+xdotool windowminimize "$settings"
+wait_while 10 "the settings window to be minimised" viewable
+
+choose_from_tray_menu 3 Up Up Return
+wait_for_line "AppDelegate: settings window exists, bringing to front"
+wait_until 10 "the settings window to be restored" viewable
+wait_until 10 "the settings window to be active" active
+[[ $(xdotool search --name '^Quorrivel Settings$' | wc -l) == 1 ]] || fail "a second settings window was made"

@@ -1,0 +1,126 @@
+#include "overlay/CommittedLayer.h"
+#include "overlay/StrokeRenderer.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+constexpr QSize size(320, 240);
+
+StrokePtr walk(std::mt19937 &rng, DrawingTool tool, double width, int points = 40) {
+    std::uniform_real_distribution<double> x(0, size.width()), y(0, size.height()), step(-9, 9);
+    std::vector<QPointF> p{{x(rng), y(rng)}};
+    for (int i = 1; i < points; ++i)
+        p.push_back(p.back() + QPointF(step(rng), step(rng)));
+    const QColor colours[] = {QColor(220, 40, 40), QColor(30, 120, 230, 170), QColor(250, 210, 0, 110)};
+    return std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::fromQColor(colours[rng() % 3]), width, tool, p));
+}
+
+StrokePtr shape(QRectF rect, ShapeType type) {
+    DrawingStroke s(Color::named(NamedColor::green), 5, DrawingTool::rectangle, {rect.topLeft()});
+    s.isShape = true;
+    s.shapeType = type;
+    s.shapeRect = CodableRect(rect);
+    return std::make_shared<const DrawingStroke>(s);
+}
+
+// What painting everything at once gives.
+QImage fullPaint(const StrokeList &strokes, const CommittedLayer::Opacities &opacities) {
+    CommittedLayer fresh;
+    fresh.rebuild(strokes, opacities, size, 1.0);
+    return fresh.image();
+}
+
+int pixelsChangedOutside(const QImage &before, const QImage &after, const QRegion &region) {
+    int n = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            n += before.pixel(x, y) != after.pixel(x, y) && !region.contains(QPoint(x, y));
+    return n;
+}
+
+class CommittedLayerTest : public ::testing::Test {
+protected:
+    std::mt19937 rng{17};
+    StrokeList strokes;
+    CommittedLayer::Opacities opacities;
+    CommittedLayer layer;
+
+    void SetUp() override {
+        for (int i = 0; i < 30; ++i)
+            strokes.push_back(walk(rng, i % 4 == 3 ? DrawingTool::highlighter : DrawingTool::pen, 2 + i % 9));
+        strokes.push_back(shape({40, 40, 120, 80}, ShapeType::circle));
+        layer.rebuild(strokes, opacities, size, 1.0);
+    }
+
+    // Applies a change and checks that the image equals a full paint and that
+    // every changed pixel lies in the region handed back.
+    void expectMatchesFullPaint(const QRegion &region, const QImage &before, const char *what) {
+        EXPECT_EQ(layer.image(), fullPaint(strokes, opacities)) << what;
+        EXPECT_EQ(pixelsChangedOutside(before, layer.image(), region), 0) << what;
+    }
+    void change(StrokeList next, const char *what) {
+        const QImage before = layer.image().copy();
+        strokes = std::move(next);
+        expectMatchesFullPaint(layer.setStrokes(strokes), before, what);
+    }
+    void fade(CommittedLayer::Opacities next, const char *what) {
+        const QImage before = layer.image().copy();
+        opacities = next;
+        expectMatchesFullPaint(layer.setOpacities(std::move(next)), before, what);
+    }
+};
+
+TEST_F(CommittedLayerTest, EveryKindOfChangeGivesThePixelsOfAFullPaintAndReportsWhereTheyChanged) {
+    const int rebuilds = layer.fullRebuilds();
+    StrokeList next = strokes;
+    next.push_back(walk(rng, DrawingTool::pen, 6));
+    change(next, "a pen stroke added on top");
+    next.push_back(walk(rng, DrawingTool::highlighter, 14));
+    change(next, "a highlighter added");
+    next.push_back(walk(rng, DrawingTool::pen, 3));
+    change(next, "a pen added under the highlighters");
+    next.removeIf([&](const StrokePtr &s) { return s == strokes[12]; });
+    change(next, "a stroke removed from the middle");
+    next.replace(4, walk(rng, DrawingTool::pen, 8));
+    next.replace(20, walk(rng, DrawingTool::highlighter, 10));
+    change(next, "two strokes replaced, as erasing does");
+    const StrokeList snapshot = strokes;
+    next.push_back(shape({200, 100, 60, 60}, ShapeType::rectangle));
+    change(next, "a shape added");
+    change(snapshot, "back to a snapshot, as undo does");
+
+    fade({{strokes[7]->id, 0.8}}, "a stroke starts fading");
+    fade({{strokes[7]->id, 0.35}, {strokes[3]->id, 0.9}}, "two strokes fading");
+    fade({{strokes[3]->id, 0.2}}, "one fade ended");
+    next = strokes;
+    next.removeIf([&](const StrokePtr &s) { return s == strokes[3]; });
+    change(next, "the faded stroke removed");
+    fade({}, "no stroke fading");
+    EXPECT_EQ(layer.fullRebuilds(), rebuilds) << "small changes repaint only where they change something";
+
+    change({}, "everything cleared");
+    change(snapshot, "everything back");
+}
+
+TEST_F(CommittedLayerTest, AnUnchangedListOrOpacityChangesNothing) {
+    const StrokeList same = strokes;
+    EXPECT_TRUE(layer.setStrokes(same).isEmpty());
+    EXPECT_TRUE(layer.setOpacities({}).isEmpty());
+    // A fading stroke that is not (or no longer) in the drawing.
+    EXPECT_TRUE(layer.setOpacities({{QUuid::createUuid(), 0.5}}).isEmpty());
+}
+
+TEST_F(CommittedLayerTest, StrokesOutsideTheCanvasChangeNothingOnIt) {
+    DrawingStroke far(Color::named(NamedColor::red), 4, DrawingTool::pen, {{900, 900}, {950, 960}, {990, 900}});
+    StrokeList next = strokes;
+    next.push_back(std::make_shared<const DrawingStroke>(far));
+    const QImage before = layer.image().copy();
+    EXPECT_TRUE(layer.setStrokes(next).isEmpty());
+    EXPECT_EQ(layer.image(), before);
+}
+
+} // namespace
