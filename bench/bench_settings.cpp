@@ -1,4 +1,5 @@
-// Cost of one option assignment, which publishes and writes the settings file.
+// Cost of one option assignment, which publishes the value and stores it in
+// the database; the file is written later, once per pause in the changes.
 #include "model/AppSettings.h"
 
 #include "support/BenchScale.h"
@@ -15,23 +16,35 @@ struct Store {
     AppSettings settings{defaults};
 };
 
-void BM_AssignDoubleWithWrite(benchmark::State &state) {
+void BM_AssignDouble(benchmark::State &state) {
     Store store;
     double width = 1;
     for (auto _ : state)
         store.settings.lineWidth.set(width += 1);
 }
-BENCHMARK(BM_AssignDoubleWithWrite)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
+BENCHMARK(BM_AssignDouble)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
-void BM_AssignColorWithWrite(benchmark::State &state) {
+void BM_AssignColor(benchmark::State &state) {
     Store store;
     double red = 0;
     for (auto _ : state)
         store.settings.selectedColor.set(Color{red += 1e-6, 0.5, 0.25, 1});
 }
-BENCHMARK(BM_AssignColorWithWrite)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
+BENCHMARK(BM_AssignColor)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
-// The same publication without the database write, as the baseline.
+// An assignment followed by writing the file at once: what every assignment
+// would cost if each were written as it happens.
+void BM_AssignAndWriteFile(benchmark::State &state) {
+    Store store;
+    double width = 1;
+    for (auto _ : state) {
+        store.settings.lineWidth.set(width += 1);
+        store.defaults.synchronize();
+    }
+}
+BENCHMARK(BM_AssignAndWriteFile)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
+
+// The same publication without the database, as the baseline.
 void BM_PublishOnly(benchmark::State &state) {
     Published<double> value(0);
     double seen = 0;

@@ -86,6 +86,7 @@ void AppDelegate::applicationWillTerminate() {
     cursorHighlightManager().stopTracking();
     hotkeyManager().unregisterAllHotkeys();
     hotkeyManager().stopListening();
+    settings().userDefaults().synchronize();
 }
 
 void AppDelegate::moveStrayWindowsOffScreen() {
@@ -157,7 +158,7 @@ void AppDelegate::ensureOverlayWindow() {
         return;
     const auto screen = Screens::mainScreen();
     const QRectF frame = screen ? screen->visibleFrame : QRectF(0, 0, 1024, 768);
-    m_overlayWindow = std::make_unique<OverlayWindow>(frame);
+    m_overlayWindow = std::make_unique<OverlayWindow>(settings(), frame);
     m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
     WindowChrome::orderFront(m_overlayWindow.get());
     m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(

@@ -1,6 +1,5 @@
 #include "app/QuorrivelApp.h"
 
-#include "model/AppSettings.h"
 #include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 
@@ -8,7 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-QuorrivelApp::QuorrivelApp() : m_appSettings(AppSettings::shared()) {
+QuorrivelApp::QuorrivelApp() {
     m_appDelegate.setCommandMenus([this](QMenuBar &menuBar) { addCommandMenus(menuBar); });
 }
 
@@ -24,6 +23,8 @@ void QuorrivelApp::addCommandMenus(QMenuBar &menuBar) {
 int QuorrivelApp::exec() {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &m_appDelegate,
                      [this] { m_appDelegate.applicationWillTerminate(); });
+    QObject::connect(&m_terminationSignals, &TerminationSignals::received, qApp,
+                     [] { QCoreApplication::exit(0); });
     m_appDelegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "platform/TerminationSignals.h"
 
-class AppSettings;
 class QMenuBar;
 
-// The application: creates the delegate, holds the settings store, declares
-// the "Annotation" command menu, and runs the event loop from launch to
-// termination.
+// The application: creates the delegate, declares the "Annotation" command
+// menu, and runs the event loop from launch to termination, which SIGTERM and
+// SIGINT reach the same way as "Quit".
 class QuorrivelApp {
 public:
     QuorrivelApp();
@@ -23,5 +23,5 @@ public:
 
 private:
     AppDelegate m_appDelegate;
-    AppSettings &m_appSettings;
+    TerminationSignals m_terminationSignals;
 };

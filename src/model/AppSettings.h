@@ -40,8 +40,9 @@ public:
     const T &operator()() const { return m_value.get(); }
     const T &defaultValue() const { return m_default; }
 
-    // Announces the change, publishes the value (subscribers run now), stores
-    // it and writes it to the database; equal values are no exception.
+    // Announces the change, publishes the value (subscribers run now) and
+    // stores it in the database, which writes its file shortly after; equal
+    // values are no exception.
     void set(T value) { m_value.set(std::move(value)); }
 
     // Applies `change` to a copy of the value, then assigns it once.
@@ -69,9 +70,10 @@ private:
     ObservableProperty<T> m_value;
 };
 
-// The single store of user options. Every option is written to the defaults
-// database the moment it is assigned; creating the store loads every option
-// and writes it straight back, so unreadable values are replaced at once.
+// The single store of user options. Every option is stored in the defaults
+// database the moment it is assigned; creating the store loads every option,
+// stores it back and writes the file once, so unreadable values are replaced
+// at once.
 class AppSettings : public QObject {
     Q_OBJECT
 

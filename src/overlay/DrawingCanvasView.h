@@ -19,7 +19,6 @@ struct CanvasInputs {
     DrawingTool selectedTool = DrawingTool::pen;
     Color selectedColor;
     double lineWidth = 4;
-    bool isWhiteboardMode = false; // kept; the canvas behaves the same either way
     int textEditorResetID = 0;     // every change abandons a text entry
     std::function<void(const DrawingStroke &)> onStrokeCompleted;
     std::function<void(const DrawingStroke &)> onEraserStroke; // eraser strokes are dropped without it

@@ -34,7 +34,7 @@ OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *paren
     // The host's size from the start: the first rebuild may already place the toolbar.
     if (parent)
         resize(parent->size());
-    m_mainCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(false), this);
+    m_mainCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(), this);
     m_mainCanvas->setGeometry(rect());
 
     connect(&m_settings, &AppSettings::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
@@ -68,12 +68,11 @@ void OverlayContainerView::scheduleRebuild() {
     MainQueue::async(this, [this] { rebuild(); });
 }
 
-CanvasInputs OverlayContainerView::canvasInputs(bool whiteboardCanvas) {
+CanvasInputs OverlayContainerView::canvasInputs() {
     CanvasInputs inputs;
     inputs.selectedTool = m_settings.selectedTool.get();
     inputs.selectedColor = m_settings.selectedColor.get();
     inputs.lineWidth = m_settings.lineWidth.get();
-    inputs.isWhiteboardMode = whiteboardCanvas || m_settings.isWhiteboardMode.get();
     inputs.textEditorResetID = m_textEditorResetID;
     inputs.onStrokeCompleted = [this](const DrawingStroke &s) { strokeCompleted(s); };
     inputs.onEraserStroke = [this](const DrawingStroke &s) { eraserCompleted(s); };
@@ -90,12 +89,12 @@ void OverlayContainerView::rebuild() {
         update();
     }
 
-    m_mainCanvas->setInputs(canvasInputs(false));
+    m_mainCanvas->setInputs(canvasInputs());
     m_mainCanvas->setAttribute(Qt::WA_TransparentForMouseEvents, !(annotating && !whiteboard));
 
     if (whiteboard && !m_whiteboardCanvas) {
         // A fresh canvas each time, with no shape or text state of its own yet.
-        m_whiteboardCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(true), this);
+        m_whiteboardCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(), this);
         m_whiteboardCanvas->setGeometry(rect());
         m_whiteboardCanvas->setStrokeOpacities(m_fading);
         m_whiteboardCanvas->stackUnder(m_toolbar ? m_toolbar.data() : nullptr);
@@ -106,7 +105,7 @@ void OverlayContainerView::rebuild() {
         delete m_whiteboardCanvas.data();
     }
     if (m_whiteboardCanvas)
-        m_whiteboardCanvas->setInputs(canvasInputs(true));
+        m_whiteboardCanvas->setInputs(canvasInputs());
 
     updateToolbarLayer(annotating && m_settings.showFloatingToolbar.get());
 }

@@ -60,7 +60,7 @@ protected:
 
 private:
     void scheduleRebuild();
-    CanvasInputs canvasInputs(bool whiteboardCanvas);
+    CanvasInputs canvasInputs();
     void updateToolbarLayer(bool present);
     void insertToolbar();
     // Puts the bar's centre at toolbarPosition, moved as little as keeps the whole bar on the overlay.

@@ -9,10 +9,10 @@
 
 #include <QVBoxLayout>
 
-OverlayWindow::OverlayWindow(const QRectF &contentRect) : QWidget(nullptr) {
+OverlayWindow::OverlayWindow(AppSettings &settings, const QRectF &contentRect) : QWidget(nullptr) {
     WindowChrome::setFrame(this, contentRect);
     setupWindow();
-    setupContentView();
+    setupContentView(settings);
 }
 
 void OverlayWindow::setupWindow() {
@@ -27,10 +27,10 @@ void OverlayWindow::setupWindow() {
         Screens::didChangeScreenParametersNotification, [this] { screenConfigurationChanged(); });
 }
 
-void OverlayWindow::setupContentView() {
+void OverlayWindow::setupContentView(AppSettings &settings) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_hostingView = new OverlayContainerView(AppSettings::shared(), this);
+    m_hostingView = new OverlayContainerView(settings, this);
     layout->addWidget(m_hostingView);
 }
 

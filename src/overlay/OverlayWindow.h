@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 
+class AppSettings;
 struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other
@@ -16,8 +17,9 @@ class OverlayWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Covers `contentRect` (global coordinates). Starts click-through.
-    explicit OverlayWindow(const QRectF &contentRect);
+    // Covers `contentRect` (global coordinates) and draws with the options of
+    // `settings`. Starts click-through.
+    OverlayWindow(AppSettings &settings, const QRectF &contentRect);
 
     OverlayContainerView *hostingView() const { return m_hostingView; }
 
@@ -36,7 +38,7 @@ public:
 
 private:
     void setupWindow();
-    void setupContentView();
+    void setupContentView(AppSettings &settings);
 
     QPointer<OverlayContainerView> m_hostingView;
     Cancellable m_screenObserver;

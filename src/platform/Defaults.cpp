@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLocale>
 #include <QStandardPaths>
 #include <cmath>
@@ -15,38 +16,80 @@ QString Defaults::standardFilePath() {
     return QDir(configHome).filePath(QStringLiteral("Quorrivel/Quorrivel.conf"));
 }
 
-Defaults::Defaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+namespace {
 
-Defaults::~Defaults() = default;
+// QSettings writes its file on the next turn of the event loop after every
+// change; here the write follows the database's own timer instead.
+class LazySettings final : public QSettings {
+public:
+    using QSettings::QSettings;
 
-void Defaults::flush() {
-    m_settings->sync();
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+} // namespace
+
+Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay,
+                   std::chrono::milliseconds longestWait)
+    : m_settings(std::make_unique<LazySettings>(filePath, QSettings::IniFormat)), m_longestWait(longestWait) {
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(writeDelay);
+    QObject::connect(&m_writeTimer, &QTimer::timeout, [this] { synchronize(); });
+}
+
+Defaults::~Defaults() {
+    synchronize();
+}
+
+void Defaults::changed() {
+    if (!m_unwritten) {
+        m_unwritten = true;
+        m_unwrittenSince.start();
+    }
+    // Each change moves the write back, unless changes have kept it waiting long enough.
+    if (!m_writeTimer.isActive() || m_unwrittenSince.elapsed() < m_longestWait.count())
+        m_writeTimer.start();
+}
+
+bool Defaults::synchronize() {
+    m_writeTimer.stop();
+    if (m_unwritten) {
+        m_settings->sync();
+        ++m_fileWrites;
+        // A failed write stays unwritten: the next change or synchronize() tries again.
+        m_unwritten = m_settings->status() != QSettings::NoError;
+    }
+    return !m_unwritten;
 }
 
 void Defaults::setBool(const QString &key, bool value) {
     m_settings->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
-    flush();
+    changed();
 }
 
 void Defaults::setDouble(const QString &key, double value) {
     m_settings->setValue(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
-    flush();
+    changed();
 }
 
 void Defaults::setString(const QString &key, const QString &value) {
     m_settings->setValue(key, value);
-    flush();
+    changed();
 }
 
 void Defaults::setData(const QString &key, const QByteArray &value) {
     m_settings->setValue(key, value);
-    flush();
+    changed();
 }
 
 void Defaults::remove(const QString &key) {
     m_settings->remove(key);
-    flush();
+    changed();
 }
 
 std::optional<QVariant> Defaults::object(const QString &key) const {

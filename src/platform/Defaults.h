@@ -1,16 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
 #include <memory>
 #include <optional>
 
 // The per-user defaults database: typed values under string keys, kept in an
-// INI file ($XDG_CONFIG_HOME/Quorrivel/Quorrivel.conf). Every write reaches the
-// disk at once; QSettings replaces the file atomically, so a crash never leaves
-// half a file behind.
+// INI file ($XDG_CONFIG_HOME/Quorrivel/Quorrivel.conf).
+//
+// A value holds the moment it is set: every lookup sees it. The file is
+// written later, once changes pause for `writeDelay` (and at least every
+// `longestWait` while they go on), or when synchronize() is called; a slider
+// drag or a burst of toggles costs a few writes, not one per step. QSettings
+// replaces the file atomically, so a crash never leaves half a file behind;
+// the owner synchronizes before the program ends.
 //
 // INI text carries no types, so the lookups decide by the stored text:
 // Booleans are "true" or "false", numbers are finite decimal numbers, data is
@@ -22,7 +30,14 @@ public:
     // Where the standard database lives, from the XDG config folder of this moment.
     static QString standardFilePath();
 
-    explicit Defaults(const QString &filePath);
+    static constexpr std::chrono::milliseconds kWriteDelay{200};
+    static constexpr std::chrono::milliseconds kLongestWait{1000};
+
+    // The file is written `writeDelay` after the last change; timers need the
+    // thread's event loop, synchronize() does not.
+    explicit Defaults(const QString &filePath, std::chrono::milliseconds writeDelay = kWriteDelay,
+                      std::chrono::milliseconds longestWait = kLongestWait);
+    // Writes what is still unwritten.
     ~Defaults();
     Defaults(const Defaults &) = delete;
     Defaults &operator=(const Defaults &) = delete;
@@ -44,8 +59,20 @@ public:
     QStringList allKeys() const;
     QString filePath() const;
 
+    // Writes unwritten changes to the file now; true when the file holds every
+    // value (also when nothing was unwritten).
+    bool synchronize();
+    bool hasUnwrittenChanges() const { return m_unwritten; }
+    // How often this database has written its file.
+    int fileWrites() const { return m_fileWrites; }
+
 private:
-    void flush();
+    void changed();
 
     std::unique_ptr<QSettings> m_settings;
+    QTimer m_writeTimer;
+    QElapsedTimer m_unwrittenSince;
+    std::chrono::milliseconds m_longestWait;
+    bool m_unwritten = false;
+    int m_fileWrites = 0;
 };

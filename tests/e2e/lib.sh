@@ -97,8 +97,11 @@ require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop 
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
 
 # wait_until <seconds> <description> <command...>: polls the command until it succeeds.
+# The seconds are what a quiet machine needs; they are stretched by E2E_WAIT_SCALE
+# (3 unless set) so that a machine busy with a parallel build does not fail a test
+# that would pass, while a real fault still fails it.
 wait_until() {
-    local timeout=$1 what=$2
+    local timeout=$(($1 * ${E2E_WAIT_SCALE:-3})) what=$2
     shift 2
     local deadline=$((SECONDS + timeout))
     until "$@" >/dev/null 2>&1; do
@@ -162,6 +165,14 @@ TINT2
     tint2 -c "$E2E_DIR/tint2rc" >"$E2E_DIR/tint2.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 30 "tint2 to start its tray" grep -q "systray started" "$E2E_DIR/tint2.log"
+    wait_until 30 "the tray panel window" find_tray_panel
+}
+
+# The panel is looked up once: a search through every window fails when one of
+# them goes away during it, as the program's click animations do.
+E2E_TRAY_PANEL=""
+find_tray_panel() {
+    E2E_TRAY_PANEL=$(xdotool search --class '^tint2$' 2>/dev/null | head -n 1) && [[ -n $E2E_TRAY_PANEL ]]
 }
 
 # The whole desktop; start_desktop notray leaves the tray host out.
@@ -213,9 +224,8 @@ wait_for_window() { wait_until "${2:-10}" "a window titled '$1'" window_id "$1";
 
 # The program's tray icon window, once embedded in the tray (a descendant of tint2's panel).
 tray_icon_id() {
-    local panel
-    panel=$(xdotool search --class '^tint2$' | head -n 1) || return 1
-    xwininfo -tree -id "$panel" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
+    [[ -n $E2E_TRAY_PANEL ]] || return 1
+    xwininfo -tree -id "$E2E_TRAY_PANEL" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
 }
 
 wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }

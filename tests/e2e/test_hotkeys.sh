@@ -35,6 +35,6 @@ wait_until 5 "the overlay to take the mouse again" pointer_lands_on "$OVERLAY" 6
 # A combination that is not bound does nothing.
 before=$(md5sum <"$E2E_SETTINGS_FILE")
 press_shortcut super+shift+u
-sleep 0.3
+sleep 1 # longer than the settings file waits after a change
 [[ $(md5sum <"$E2E_SETTINGS_FILE") == "$before" ]] || fail "an unbound shortcut changed the settings"
 program_running || fail "the program ended"

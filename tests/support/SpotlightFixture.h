@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -50,7 +51,7 @@ protected:
 
     // Runs the event loop until `line` has been written (kept for takeLines()).
     bool waitForLine(const QString &line, int timeoutMs = 5000) {
-        return waitUntil(
+        return QTest::qWaitFor(
             [&] {
                 m_seen += takeLines();
                 return m_seen.contains(line);

@@ -76,15 +76,14 @@ TEST(StrokeRenderer, ThreePointsMakeOneCurveThatSkipsTheMiddlePoint) {
 }
 
 TEST(StrokeRenderer, FourPointsMakeTwoCurves) {
-    const std::vector<QPointF> p{{0, 0}, {10, 0}, {20, 10}, {40, 10}};
-    const QPointF c1 = p[2] + (p[3] - p[1]) / 6, c2 = p[3] - (p[3] - p[2]) / 6;
-    expectElements(smoothedPath(p), {{Move, p[0]},
-                                     {Curve, p[1] + (p[2] - p[0]) / 6},
-                                     {Data, p[2] - (p[3] - p[1]) / 6},
-                                     {Data, p[2]},
-                                     {Curve, c1},
-                                     {Data, c2},
-                                     {Data, p[3]}});
+    // Each inner point's tangent runs parallel to the line between its neighbours.
+    expectElements(smoothedPath({{0, 0}, {10, 0}, {20, 10}, {40, 10}}), {{Move, {0, 0}},
+                                                                         {Curve, {13.3333, 1.6667}},
+                                                                         {Data, {15, 8.3333}},
+                                                                         {Data, {20, 10}},
+                                                                         {Curve, {25, 11.6667}},
+                                                                         {Data, {36.6667, 10}},
+                                                                         {Data, {40, 10}}});
 }
 
 TEST(StrokeRenderer, ShapeOutlines) {

@@ -67,9 +67,26 @@ struct Picker : testing::Test {
     }
 };
 
-TEST_F(Picker, IsExactlyTheSizeOfThePopover) {
-    open();
-    EXPECT_EQ(picker->size(), QSize(280, 350));
+// However many quick colours there are, the popover keeps one size and every
+// part of it stays inside.
+TEST_F(Picker, KeepsItsSizeAndFitsEveryPartWhateverTheQuickColours) {
+    QSize first;
+    for (int count : {0, 5, 24}) {
+        SCOPED_TRACE(count);
+        settings.quickColors.set(std::vector<Color>(std::size_t(count), Color{0.2, 0.4, 0.6, 1}));
+        open();
+        QApplication::processEvents();
+        if (first.isEmpty())
+            first = picker->size();
+        EXPECT_EQ(picker->size(), first);
+        EXPECT_EQ(picker->sizeHint().expandedTo(picker->minimumSize()).boundedTo(picker->maximumSize()),
+                  first);
+        const auto parts = picker->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(parts.isEmpty());
+        for (const QWidget *part : parts)
+            if (part->isVisible())
+                EXPECT_TRUE(picker->rect().contains(part->geometry())) << part->metaObject()->className();
+    }
 }
 
 TEST_F(Picker, OpeningOnOpaquePureRedWritesNothing) {

@@ -1,7 +1,6 @@
 #include "model/StringEnum.h"
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/StrokeRenderer.h"
-#include "support/TestSupport.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -225,7 +224,7 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
     useTool(DrawingTool::text);
     const auto type = [&](const QString &text) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
-        ASSERT_TRUE(test::waitUntil([&] { return canvas->textField()->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }));
         QTest::keyClicks(canvas->textField(), text);
     };
 
@@ -241,7 +240,7 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    ASSERT_TRUE(test::waitUntil([&] { return completed.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() == 2; }));
     EXPECT_EQ(completed[1].textContent, "two");
     EXPECT_FALSE(canvas->isEditingText());
 }
@@ -277,7 +276,7 @@ TEST_F(CanvasTest, CommittedTextIsDrawnWhereItStoodWhileTyped) {
         state.setStrokes({});
         QTest::mouseClick(canvas, Qt::LeftButton, {}, click);
         QLineEdit *field = canvas->textField();
-        ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
         QTest::keyClicks(field, "Highly legible Text");
         // Only the columns before the caret count.
         const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -346,20 +345,20 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
             const double a = i * 0.19;
             QTest::mouseMove(canvas, QPoint(200 + int(150 * std::sin(a * 1.4)), 150 + int(110 * std::cos(a))));
             if (i % 4 == 0)
-                test::processEventsFor(i % 8 == 0 ? 20 : 1);
+                QTest::qWait(i % 8 == 0 ? 20 : 1);
         }
         ASSERT_TRUE(state.currentStroke());
-        ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
-        test::processEventsFor(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        QTest::qWait(20);
         const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
 
         // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
         const int rebuilds = canvas->committedLayer().fullRebuilds();
         canvas->resize(host->size() - QSize(1, 1));
-        ASSERT_TRUE(test::waitUntil([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
         canvas->resize(host->size());
-        ASSERT_TRUE(test::waitUntil([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
-        test::processEventsFor(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
+        QTest::qWait(20);
         const QImage full = host->screen()->grabWindow(host->winId()).toImage();
         ASSERT_EQ(incremental.size(), full.size());
         int differing = 0;
@@ -374,7 +373,7 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         // The stroke in progress was there: without it the window looks different.
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         ASSERT_FALSE(state.currentStroke());
-        test::processEventsFor(40);
+        QTest::qWait(40);
         EXPECT_NE(host->screen()->grabWindow(host->winId()).toImage(), full) << "the stroke in progress shows";
         state.setStrokes({});
     }
@@ -391,15 +390,15 @@ TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
         }
     } paints;
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 100));
-    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+    QTest::qWait(40);
     canvas->installEventFilter(&paints);
     // 60 moves at once, as a busy moment delivers them.
     for (int i = 1; i <= 60; ++i)
         QTest::mouseMove(canvas, QPoint(10 + i * 5, 100 + (i % 7) * 9));
     EXPECT_EQ(paints.count, 0) << "nothing is painted before the frame";
-    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0 && !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(3 * canvas->framePacer().frameIntervalMs());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0 && !canvas->framePacer().hasPending(); }));
+    QTest::qWait(3 * canvas->framePacer().frameIntervalMs());
     EXPECT_LE(paints.count, 2);
     // The end of the stroke was painted.
     const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
@@ -432,11 +431,11 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     for (int x = 20; x <= 300; x += 10)
         QTest::mouseMove(canvas, QPoint(x, 150));
     // Everything drawn so far is on the screen.
-    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+    QTest::qWait(20);
     canvas->installEventFilter(&recorder);
     QTest::mouseMove(canvas, QPoint(310, 150));
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder.rects.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.rects.empty(); }));
     for (const QRect &r : recorder.rects) {
         EXPECT_GT(r.left(), 200) << "the start of the stroke is not repainted";
         EXPECT_LT(r.width() * r.height(), 60 * 60);
@@ -473,14 +472,14 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsOnlyWhereItLies) {
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 60));
     for (int i = 1; i <= 20; ++i)
         QTest::mouseMove(canvas, QPoint(60 + i * 4, 60 + (i % 5) * 3));
-    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+    QTest::qWait(40);
     const int rebuilds = canvas->committedLayer().fullRebuilds();
     PaintRecorder recorder(canvas);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(145, 60));
     ASSERT_EQ(state.strokes().size(), 2u);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
+    QTest::qWait(40);
     const QRect stroke = StrokeRenderer::paintedBounds(*state.strokes().back()).toAlignedRect();
     EXPECT_TRUE((recorder.painted - stroke).isEmpty())
         << "painted " << recorder.painted.boundingRect().x() << "," << recorder.painted.boundingRect().y() << " "
@@ -497,8 +496,8 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
         strokes.push_back(std::make_shared<const DrawingStroke>(DrawingStroke(
             Color::named(NamedColor::red), 4, DrawingTool::pen, {{20.0 + i * 45, 30}, {30.0 + i * 45, 270}})));
     state.setStrokes(strokes);
-    ASSERT_TRUE(test::waitUntil([&] { return !canvas->framePacer().hasPending(); }));
-    test::processEventsFor(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+    QTest::qWait(40);
     const int rebuilds = canvas->committedLayer().fullRebuilds();
     const QRect place = StrokeRenderer::paintedBounds(*strokes[3]).toAlignedRect();
     const QPoint onIt(strokes[3]->points[0].x + 5, 150);
@@ -506,8 +505,8 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     PaintRecorder recorder(canvas);
     for (const double opacity : {0.8, 0.5, 0.2}) {
         canvas->setStrokeOpacities({{strokes[3]->id, opacity}});
-        ASSERT_TRUE(test::waitUntil([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
-        test::processEventsFor(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
+        QTest::qWait(20);
     }
     EXPECT_TRUE((recorder.painted - place).isEmpty());
     EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QWidgetAction>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,7 +50,7 @@ struct Toolbar : testing::Test {
 
     QMenu *openMenu(ToolbarButton *label, QMenu *menu) {
         QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(25, 22));
-        EXPECT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
         return menu;
     }
     void clickAction(QMenu *menu, const QString &name) {
@@ -216,17 +217,17 @@ TEST_F(Toolbar, ToolChosenElsewhereShowsInTheLabel) {
 
 TEST_F(Toolbar, HoverFollowsTheCursorAcrossItems) {
     QTest::mouseMove(&window, bar->mapTo(&window, bar->colorButton()->geometry().center()));
-    ASSERT_TRUE(test::waitUntil([&] { return bar->hoverItem().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hoverItem().has_value(); }));
     EXPECT_EQ(*bar->hoverItem(), Item(QStringLiteral("color")));
     EXPECT_TRUE(bar->colorButton()->isHovered());
     EXPECT_FALSE(bar->widthButton()->isHovered());
 
     QTest::mouseMove(&window, bar->mapTo(&window, bar->widthButton()->geometry().center()));
-    ASSERT_TRUE(test::waitUntil([&] { return bar->widthButton()->isHovered(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->widthButton()->isHovered(); }));
     EXPECT_FALSE(bar->colorButton()->isHovered());
 
     QTest::mouseMove(&window, QPoint(850, 550));
-    ASSERT_TRUE(test::waitUntil([&] { return !bar->hoverItem().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->hoverItem().has_value(); }));
     EXPECT_FALSE(bar->widthButton()->isHovered());
 }
 
@@ -252,12 +253,25 @@ TEST_F(Toolbar, ToolLabelLosesItsHoverWhenTheToolChangesUnderTheCursor) {
     EXPECT_TRUE(bar->toolButton()->isHovered());
 }
 
-TEST_F(Toolbar, ToolbarItemsCompareByCaseAndPayload) {
-    EXPECT_EQ(Item(DrawingTool::pen), Item(DrawingTool::pen));
-    EXPECT_NE(Item(DrawingTool::pen), Item(DrawingTool::eraser));
-    EXPECT_EQ(Item(QStringLiteral("undo")), Item(QStringLiteral("undo")));
-    EXPECT_NE(Item(QStringLiteral("undo")), Item(QStringLiteral("Undo")));
-    EXPECT_NE(Item(QStringLiteral("pen")), Item(DrawingTool::pen));
+// Every item records a hover of its own: entering one lights that one alone,
+// so no two items may share an identity.
+TEST_F(Toolbar, EachItemIsHoveredAlone) {
+    const std::vector<ToolbarButton *> buttons{
+        bar->toolButton(), bar->colorButton(), bar->widthButton(), bar->whiteboardButton(),
+        bar->undoButton(), bar->redoButton(),  bar->clearButton()};
+    std::vector<Item> seen;
+    for (ToolbarButton *entered : buttons) {
+        enter(entered);
+        ASSERT_TRUE(bar->hoverItem().has_value());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), *bar->hoverItem()), 0)
+            << "an identity shared by two items";
+        seen.push_back(*bar->hoverItem());
+        for (ToolbarButton *b : buttons)
+            EXPECT_EQ(b->isHovered(), b == entered) << b->label().toStdString();
+        leave(entered);
+    }
+    // The tool item is named by the tool, not by a text that might read the same.
+    EXPECT_EQ(seen.front(), Item(DrawingTool::pen));
 }
 
 TEST_F(Toolbar, ColourMenuRingsTheCurrentColourInEverySectionThatHoldsIt) {
@@ -288,7 +302,7 @@ TEST_F(Toolbar, SwatchClickSetsTheColourAndNothingElse) {
     ASSERT_EQ(swatch->color(), blue);
     QTest::mouseClick(swatch, Qt::LeftButton);
     EXPECT_EQ(settings.selectedColor.get(), blue);
-    EXPECT_TRUE(test::waitUntil([&] { return !bar->colorMenu()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->colorMenu()->isVisible(); }));
     EXPECT_EQ(settings.lineWidth.get(), 4.0);
     EXPECT_EQ(settings.quickColors.get(), Color::quickSelectDefaults());
     EXPECT_FALSE(bar->isColorPickerShown());
@@ -310,9 +324,9 @@ TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
     for (int round = 0; round < 2; ++round) {
         QMenu *menu = openMenu(bar->colorButton(), bar->colorMenu());
         clickAction(menu, "customColor");
-        ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isColorPickerShown(); }));
         ColorPickerView *picker = bar->colorPicker();
-        ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
         EXPECT_EQ(picker->size(), QSize(280, 350));
         EXPECT_TRUE(picker->isWindow());
         const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
@@ -320,14 +334,14 @@ TEST_F(Toolbar, CustomColourOpensThePickerBelowTheBarUntilAClickOutside) {
         EXPECT_NEAR(picker->geometry().center().x(), barOnScreen.center().x(), 1);
 
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
-        ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
     }
 }
 
 TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
     const QRect screen = window.screen()->availableGeometry();
     window.setGeometry(screen);
-    ASSERT_TRUE(test::waitUntil([&] { return window.geometry() == screen; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == screen; }));
     enum Side { below, above };
     struct Case {
         const char *name;
@@ -346,9 +360,9 @@ TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
         SCOPED_TRACE(c.name);
         bar->move(c.barAt);
         clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
-        ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isColorPickerShown(); }));
         ColorPickerView *picker = bar->colorPicker();
-        ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
         const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         const QRect popover = picker->geometry();
         EXPECT_TRUE(screen.contains(popover)) << popover.x() << "," << popover.y();
@@ -360,7 +374,7 @@ TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
         if (screen.contains(barOnScreen))
             EXPECT_NEAR(popover.center().x(), barOnScreen.center().x(), 1);
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
-        ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
     }
 }
 
@@ -404,9 +418,9 @@ TEST_F(Toolbar, OpeningThePickerUntouchedKeepsTheColourMenusRing) {
     // Cyan, the default drawing colour, lies in both sections of the colour menu.
     ASSERT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
     clickAction(openMenu(bar->colorButton(), bar->colorMenu()), "customColor");
-    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isColorPickerShown(); }));
     QTest::mouseClick(bar->colorPicker(), Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
-    ASSERT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
 
     EXPECT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
     openMenu(bar->colorButton(), bar->colorMenu());
@@ -417,10 +431,10 @@ TEST_F(Toolbar, OpeningThePickerUntouchedKeepsTheColourMenusRing) {
 TEST_F(Toolbar, HidingTheBarClosesThePickerAndForgetsTheHover) {
     openMenu(bar->colorButton(), bar->colorMenu());
     clickAction(bar->colorMenu(), "customColor");
-    ASSERT_TRUE(test::waitUntil([&] { return bar->isColorPickerShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isColorPickerShown(); }));
     enter(bar->clearButton());
     bar->hide();
-    EXPECT_TRUE(test::waitUntil([&] { return !bar->isColorPickerShown(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
     bar->show();
     EXPECT_FALSE(bar->hoverItem().has_value());
     EXPECT_FALSE(bar->clearButton()->isHovered());
@@ -450,7 +464,7 @@ TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(settings.lineWidth.get(), double(preset));
         EXPECT_EQ(bar->widthButton()->label(), QString::number(preset) + "pt");
-        test::waitUntil([&] { return !menu->isVisible(); });
+        QTest::qWaitFor([&] { return !menu->isVisible(); });
     }
     EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
 }

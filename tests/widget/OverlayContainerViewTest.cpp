@@ -36,7 +36,7 @@ protected:
     DrawingState &state() { return root->drawingState(); }
 
     void settle() {
-        test::processEventsFor(5);
+        QTest::qWait(5);
         root->rebuild();
     }
 
@@ -136,7 +136,7 @@ TEST_F(RootViewTest, ErasingAcrossAStrokeLeavesAVisibleGapAndTheRemovalTakesEver
     EXPECT_NE(image.pixel(100, 100), empty);
     EXPECT_NE(image.pixel(300, 100), empty);
 
-    ASSERT_TRUE(test::waitUntil([&] { return state().strokes().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().strokes().empty(); }, 10000));
 }
 
 TEST_F(RootViewTest, ClearUndoAndRedoNotificationsReachTheStore) {
@@ -177,13 +177,13 @@ TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheCol
     ASSERT_TRUE(canvas->isEditingText());
     QLineEdit *field = canvas->textField();
     const auto typing = [&] { return canvas->isEditingText() && field->hasFocus(); };
-    ASSERT_TRUE(test::waitUntil(typing));
+    ASSERT_TRUE(QTest::qWaitFor(typing));
     QTest::keyClicks(field, "ab");
     FloatingToolbarView *toolbar = root->toolbar();
     ASSERT_TRUE(toolbar);
     const auto open = [&](ToolbarButton *label, QMenu *menu) {
         QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
-        return test::waitUntil([&] { return menu->isVisible(); });
+        return QTest::qWaitFor([&] { return menu->isVisible(); });
     };
 
     // A swatch of the colour menu.
@@ -195,16 +195,16 @@ TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheCol
             blue = static_cast<ColorSwatchView *>(cell);
     ASSERT_TRUE(blue);
     QTest::mouseClick(blue, Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->colorMenu()->isVisible(); }));
-    ASSERT_TRUE(test::waitUntil(typing)) << "the focus comes back to the text";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->colorMenu()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor(typing)) << "the focus comes back to the text";
     QTest::keyClicks(field, "c");
 
     // The tool menu, left with Escape.
     ASSERT_TRUE(open(toolbar->toolButton(), toolbar->toolMenu()));
     EXPECT_TRUE(canvas->isEditingText());
     QTest::keyClick(toolbar->toolMenu(), Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->toolMenu()->isVisible(); }));
-    ASSERT_TRUE(test::waitUntil(typing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->toolMenu()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor(typing));
 
     // The colour picker, with the focus moved into one of its sliders.
     ASSERT_TRUE(open(toolbar->colorButton(), toolbar->colorMenu()));
@@ -212,18 +212,18 @@ TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheCol
     ASSERT_TRUE(custom);
     QTest::mouseClick(toolbar->colorMenu(), Qt::LeftButton, {},
                       toolbar->colorMenu()->actionGeometry(custom).center());
-    ASSERT_TRUE(test::waitUntil([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
     ColorPickerView *picker = toolbar->colorPicker();
     EXPECT_TRUE(canvas->isEditingText());
     QSlider *brightness = picker->brightnessSlider();
     QTest::mouseClick(brightness, Qt::LeftButton, {}, QPoint(brightness->width() / 5, brightness->height() / 2));
     if (brightness->focusPolicy() & Qt::ClickFocus) {
-        EXPECT_TRUE(test::waitUntil([&] { return brightness->hasFocus(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return brightness->hasFocus(); }));
     }
     EXPECT_TRUE(canvas->isEditingText());
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside: closes the picker
-    ASSERT_TRUE(test::waitUntil([&] { return !toolbar->isColorPickerShown(); }));
-    ASSERT_TRUE(test::waitUntil(typing)) << "editing " << canvas->isEditingText() << ", focus on "
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->isColorPickerShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor(typing)) << "editing " << canvas->isEditingText() << ", focus on "
                                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
                                          << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
 
@@ -434,7 +434,7 @@ TEST_F(RootViewTest, StrokesAreRemovedAutomaticallyAfterTheChosenDelay) {
     drawWith(DrawingTool::arrow, {{100, 100}, {150, 150}});
     settings.autoEraseTimer.set(AutoEraseTimer::off); // removals already scheduled stay
     ASSERT_EQ(state().strokes().size(), 2u);
-    ASSERT_TRUE(test::waitUntil([&] { return state().strokes().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().strokes().empty(); }));
     // Each removal is its own undoable change: one undo brings back the later stroke only.
     state().undo();
     ASSERT_EQ(state().strokes().size(), 1u);
@@ -449,7 +449,7 @@ TEST_F(RootViewTest, RemovalOfAnUndoneStrokeKeepsTheRedoHistory) {
     settings.autoEraseTimer.set(AutoEraseTimer::off);
     state().undo();
     ASSERT_TRUE(state().canRedo());
-    test::processEventsFor(150); // the removal has come and gone
+    QTest::qWait(150); // the removal has come and gone
     EXPECT_TRUE(state().canRedo());
     state().redo();
     EXPECT_EQ(state().strokes().size(), 1u);
@@ -459,7 +459,7 @@ TEST_F(RootViewTest, NoAutomaticRemovalWhenOff) {
     root->setAutoEraseTimeScale(0.02);
     settings.isAnnotationEnabled.set(true);
     drawWith(DrawingTool::pen, {{10, 10}, {50, 50}});
-    test::processEventsFor(300);
+    QTest::qWait(300);
     EXPECT_EQ(state().strokes().size(), 1u);
 }
 
@@ -474,14 +474,14 @@ TEST_F(RootViewTest, OnlyTheCanvasDrawnOnPaintsTheStrokeInProgress) {
     DrawingCanvasView *board = root->whiteboardCanvas();
     ASSERT_TRUE(board);
     DrawingCanvasView *main = root->mainCanvas();
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !main->framePacer().hasPending() && !board->framePacer().hasPending(); }));
     const QImage emptyMain = main->grab().toImage();
 
     QTest::mousePress(board, Qt::LeftButton, {}, QPoint(100, 100));
     for (int x = 110; x <= 300; x += 10)
         QTest::mouseMove(board, QPoint(x, 120));
-    ASSERT_TRUE(test::waitUntil([&] { return !board->framePacer().hasPending(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->framePacer().hasPending(); }));
     EXPECT_FALSE(main->framePacer().hasPending());
     EXPECT_NE(board->grab().toImage(), emptyMain) << "the canvas drawn on shows the stroke";
     EXPECT_EQ(main->grab().toImage(), emptyMain) << "the canvas below does not";
@@ -500,7 +500,7 @@ TEST_F(RootViewTest, FinishingAStrokeDoesNotRepaintTheToolbar) {
     ASSERT_TRUE(toolbar);
     drawWith(DrawingTool::pen, {{10, 300}, {50, 350}, {80, 330}}); // enables undo: the toolbar changes
     settle();
-    test::processEventsFor(60);
+    QTest::qWait(60);
     struct PaintCounter : QObject {
         int count = 0;
         bool eventFilter(QObject *, QEvent *e) override {
@@ -512,8 +512,8 @@ TEST_F(RootViewTest, FinishingAStrokeDoesNotRepaintTheToolbar) {
     drawWith(DrawingTool::pen, {{20, 360}, {60, 380}, {90, 370}});
     settle();
     ASSERT_EQ(state().strokes().size(), 2u);
-    ASSERT_TRUE(test::waitUntil([&] { return !root->mainCanvas()->framePacer().hasPending(); }));
-    test::processEventsFor(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->mainCanvas()->framePacer().hasPending(); }));
+    QTest::qWait(60);
     EXPECT_EQ(paints.count, 0);
     toolbar->removeEventFilter(&paints);
 }

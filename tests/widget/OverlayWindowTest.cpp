@@ -6,10 +6,23 @@
 #include "platform/WindowChrome.h"
 #include "support/TestSupport.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
-TEST(OverlayWindow, AnnotationModeSwitchesClickThroughAndKeepsTheDrawing) {
-    OverlayWindow window(QRectF(0, 0, 640, 480));
+namespace {
+
+// An overlay over a store of its own.
+class OverlayWindowTest : public ::testing::Test {
+protected:
+    test::TempSettingsFile file;
+    Defaults database{file.path()};
+    AppSettings settings{database};
+};
+
+} // namespace
+
+TEST_F(OverlayWindowTest, AnnotationModeSwitchesClickThroughAndKeepsTheDrawing) {
+    OverlayWindow window(settings, QRectF(0, 0, 640, 480));
     window.show();
     EXPECT_FALSE(window.isAnnotationMode()) << "starts click-through";
     window.setAnnotationMode(true);
@@ -23,8 +36,8 @@ TEST(OverlayWindow, AnnotationModeSwitchesClickThroughAndKeepsTheDrawing) {
     EXPECT_EQ(window.hostingView()->drawingState().strokes().size(), 1u);
 }
 
-TEST(OverlayWindow, ClearPostsOneNotificationAndTheRootClearsOnce) {
-    OverlayWindow window(QRectF(0, 0, 640, 480));
+TEST_F(OverlayWindowTest, ClearPostsOneNotificationAndTheRootClearsOnce) {
+    OverlayWindow window(settings, QRectF(0, 0, 640, 480));
     int posted = 0;
     auto token =
         NotificationCenter::defaultCenter().addObserver(Notifications::clearAnnotations, [&] { ++posted; });
@@ -34,30 +47,28 @@ TEST(OverlayWindow, ClearPostsOneNotificationAndTheRootClearsOnce) {
     EXPECT_EQ(state.undoStack().size(), 1u);
 }
 
-TEST(OverlayWindow, FollowsTheMainScreenAndTheRootViewFollowsTheWindow) {
+TEST_F(OverlayWindowTest, FollowsTheMainScreenAndTheRootViewFollowsTheWindow) {
     Screens::setTestScreens({QRectF(0, 0, 800, 600)});
-    OverlayWindow window(QRectF(0, 0, 800, 600));
+    OverlayWindow window(settings, QRectF(0, 0, 800, 600));
     window.show();
     Screens::setTestScreens({QRectF(0, 0, 1024, 768)});
     window.screenConfigurationChanged();
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(WindowChrome::frame(&window).size(), QSizeF(1024, 768));
     EXPECT_EQ(window.hostingView()->size(), QSize(1024, 768));
     EXPECT_EQ(window.hostingView()->mainCanvas()->size(), QSize(1024, 768));
     Screens::setTestScreens({});
 }
 
-TEST(OverlayWindow, ComesUpAnnotatingWithTheToolbarNearTheTopRightCorner) {
-    AppSettings &settings = AppSettings::shared();
+TEST_F(OverlayWindowTest, ComesUpAnnotatingWithTheToolbarNearTheTopRightCorner) {
     settings.isAnnotationEnabled.set(true); // as left on at the last run
     settings.toolbarPosition.set(ToolbarPosition::defaultPosition);
-    OverlayWindow window(QRectF(0, 0, 1200, 700));
+    OverlayWindow window(settings, QRectF(0, 0, 1200, 700));
     window.setAnnotationMode(true);
     window.show();
-    test::processEventsFor(10);
+    QTest::qWait(10);
     const QWidget *toolbar = window.hostingView()->toolbar();
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->geometry().right(), 1200 - 1) << "placed against the right edge, not the left";
     EXPECT_NEAR(QRectF(toolbar->geometry()).center().y(), 50, 1);
-    settings.isAnnotationEnabled.set(false);
 }

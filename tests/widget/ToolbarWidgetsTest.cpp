@@ -1,7 +1,6 @@
 // The toolbar's building blocks: button looks and pressed state, press
 // reporting, swatches and the hue/saturation wheel, driven by real mouse events.
 #include "platform/Color.h"
-#include "support/TestSupport.h"
 #include "toolbar/ColorSwatchView.h"
 #include "toolbar/HueSaturationPicker.h"
 #include "toolbar/PressEvents.h"
@@ -143,7 +142,7 @@ struct PressingButton : testing::Test {
 TEST_F(PressingButton, ShrinksWhileHeldEvenWhenDraggedOffAndRunsTheActionOnce) {
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(25, 22));
     EXPECT_TRUE(button->isPressed());
-    EXPECT_TRUE(test::waitUntil([&] { return std::abs(button->scale() - 0.95) < 0.005; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(button->scale() - 0.95) < 0.005; }, 2000));
 
     QTest::mouseMove(button, QPoint(150, 70)); // off the button, still held
     EXPECT_TRUE(button->isPressed());
@@ -152,16 +151,16 @@ TEST_F(PressingButton, ShrinksWhileHeldEvenWhenDraggedOffAndRunsTheActionOnce) {
 
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(25, 22));
     EXPECT_FALSE(button->isPressed());
-    EXPECT_TRUE(test::waitUntil([&] { return button->scale() == 1.0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 1.0; }, 2000));
     EXPECT_EQ(actions, 1);
 }
 
 TEST_F(PressingButton, TheSpringOvershootsOnTheWayBack) {
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(25, 22));
-    ASSERT_TRUE(test::waitUntil([&] { return std::abs(button->scale() - 0.95) < 0.001; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(button->scale() - 0.95) < 0.001; }, 2000));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(25, 22));
     double largest = 0;
-    test::waitUntil([&] {
+    QTest::qWaitFor([&] {
         largest = std::max(largest, button->scale());
         return button->scale() == 1.0;
     });

@@ -2,8 +2,8 @@
 #include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
-#include "support/TestSupport.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -120,7 +120,7 @@ TEST_F(HotkeyManagerTest, EachActionPostsItsNotificationInALaterTurn) {
         PostedNotifications posted;
         EXPECT_EQ(grabber().press(combo(table.at(c.action))), noErr);
         EXPECT_EQ(posted.total(), 0) << "posted inside the key event";
-        test::processEventsFor(5);
+        QTest::qWait(5);
         EXPECT_EQ(posted.count(c.notification), 1) << qPrintable(c.notification);
         EXPECT_EQ(posted.total(), 1);
     }
@@ -139,19 +139,19 @@ TEST_F(HotkeyManagerTest, ListeningInstallsOneHandlerAndStopsCleanly) {
 
     PostedNotifications posted;
     grabber().press(annotation);
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 1) << "one handler, one notification";
 
     manager->stopListening();
     EXPECT_EQ(manager->eventHandlerRef(), nullptr);
     EXPECT_EQ(grabber().press(annotation), eventNotHandledErr);
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(posted.total(), 1);
 
     manager->startListening();
     EXPECT_NE(manager->eventHandlerRef(), nullptr);
     grabber().press(annotation);
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 2);
 }
 
@@ -164,7 +164,7 @@ TEST_F(HotkeyManagerTest, UnknownIdentifierIsHandledAndPostsNothing) {
               noErr);
     PostedNotifications posted;
     EXPECT_EQ(grabber().press({9, controlKey}), noErr);
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(posted.total(), 0);
     UnregisterEventHotKey(stranger);
 }
@@ -193,6 +193,6 @@ TEST_F(HotkeyManagerTest, ATaskQueuedBeforeTheManagerDiesDoesNothing) {
     PostedNotifications posted;
     grabber().press(combo(HotkeyConfig::defaults().at(HotkeyAction::toggleSpotlight)));
     manager.reset();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(posted.total(), 0);
 }

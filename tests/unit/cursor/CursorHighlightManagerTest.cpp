@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <string>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ QPointF centreOf(const QWidget *window) {
 
 // Runs the event loop until the pointer's paced events are all delivered.
 void deliverPaced() {
-    ASSERT_TRUE(test::waitUntil([] { return !pointer().isPacing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !pointer().isPacing(); }, 10000));
 }
 
 } // namespace
@@ -122,7 +123,7 @@ TEST_F(CursorHighlightManagerTest, SwitchingOnTwiceInstallsOneMonitorAndOffRemov
     EXPECT_FALSE(halo.haloWindow()->isVisible()) << "nothing shows until the pointer moves";
 
     pointer().moveMouse({300, 200});
-    ASSERT_TRUE(test::waitUntil([&] { return halo.haloWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
     EXPECT_EQ(WindowChrome::frame(halo.haloWindow()), QRectF(280, 180, 40, 40));
 
     halo.isEnabled.set(false);
@@ -131,7 +132,7 @@ TEST_F(CursorHighlightManagerTest, SwitchingOnTwiceInstallsOneMonitorAndOffRemov
     halo.isEnabled.set(false); // off when off: still nothing installed
     EXPECT_EQ(EventMonitor::globalMonitorCount(), 0u);
     pointer().moveMouse({10, 10});
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_FALSE(halo.haloWindow()->isVisible());
 }
 
@@ -154,14 +155,14 @@ TEST_F(CursorHighlightManagerTest, AManagerDestroyedWhileOnLeavesNoMonitorBehind
         pointer().moveMouse({50, 50}); // a position update is queued for the departed manager
     }
     EXPECT_EQ(EventMonitor::globalMonitorCount(), 0u);
-    test::processEventsFor(20); // the sanitizer build stops on a call into the freed manager
+    QTest::qWait(20); // the sanitizer build stops on a call into the freed manager
 }
 
 TEST_F(CursorHighlightManagerTest, EventsHeardBeforeTheQueuedUpdateRunsMoveTheHaloOnceToTheLatestPlace) {
     CursorHighlightManager halo(settings);
     halo.isEnabled.set(true);
     pointer().moveMouse({100, 100});
-    ASSERT_TRUE(test::waitUntil([&] { return halo.haloWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
     deliverPaced();
 
     // Where the halo window stood at each of its moves.
@@ -178,8 +179,8 @@ TEST_F(CursorHighlightManagerTest, EventsHeardBeforeTheQueuedUpdateRunsMoveTheHa
     halo.handleEvent({EventType::mouseMoved, {150, 120}, -1});
     halo.handleEvent({EventType::mouseMoved, {180, 140}, -1});
     EXPECT_EQ(centreOf(halo.haloWindow()), QPointF(100, 100)) << "the update waits for a later turn";
-    ASSERT_TRUE(test::waitUntil([&] { return centreOf(halo.haloWindow()) == QPointF(180, 140); }));
-    test::processEventsFor(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centreOf(halo.haloWindow()) == QPointF(180, 140); }));
+    QTest::qWait(20);
     EXPECT_EQ(std::count(moves.centres.begin(), moves.centres.end(), QPointF(150, 120)), 0)
         << "one queued update, which takes the latest place";
     EXPECT_EQ(centreOf(halo.haloWindow()), QPointF(180, 140));
@@ -190,17 +191,17 @@ TEST_F(CursorHighlightManagerTest, ANewSizeReachesTheFrameAtTheNextEventAndOffBe
     CursorHighlightManager halo(settings);
     halo.isEnabled.set(true);
     pointer().moveMouse({100, 100});
-    ASSERT_TRUE(test::waitUntil([&] { return halo.haloWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
     settings.haloSize.set(64);
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(WindowChrome::frame(halo.haloWindow()).size(), QSizeF(40, 40));
     pointer().moveMouse({200, 150});
-    ASSERT_TRUE(test::waitUntil([&] { return centreOf(halo.haloWindow()) == QPointF(200, 150); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centreOf(halo.haloWindow()) == QPointF(200, 150); }));
     EXPECT_EQ(WindowChrome::frame(halo.haloWindow()), QRectF(168, 118, 64, 64));
 
     pointer().moveMouse({400, 300});
     halo.isEnabled.set(false); // before the queued update runs
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_FALSE(halo.haloWindow()->isVisible());
     EXPECT_EQ(centreOf(halo.haloWindow()), QPointF(200, 150));
 }
@@ -217,12 +218,12 @@ TEST_F(CursorHighlightManagerTest, LookIsRebuiltOnTheNextTurnWhileOnAndOnlyThen)
     settings.haloColor.set(Color::named(NamedColor::orange));
     halo.updateSettings(HaloShape::rhombus, std::nullopt, 80.0, std::nullopt);
     EXPECT_EQ(content->rootView().shape, HaloShape::squircle) << "the rebuild waits for the next turn";
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(content->rootView(), (HaloView{HaloShape::rhombus, Color::named(NamedColor::orange), 80}));
 
     halo.isEnabled.set(false);
     halo.updateSettings(HaloShape::ring, Color::named(NamedColor::red), 20.0, std::nullopt);
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(content->rootView(), (HaloView{HaloShape::rhombus, Color::named(NamedColor::orange), 80}))
         << "with the halo off only the values change";
     EXPECT_EQ(halo.haloShape.get(), HaloShape::ring);
@@ -231,7 +232,7 @@ TEST_F(CursorHighlightManagerTest, LookIsRebuiltOnTheNextTurnWhileOnAndOnlyThen)
     halo.isEnabled.set(true);
     halo.updateSettings(HaloShape::squircle, std::nullopt, std::nullopt, std::nullopt);
     halo.isEnabled.set(false);
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(content->rootView().shape, HaloShape::rhombus);
 }
 
@@ -264,7 +265,7 @@ TEST_F(CursorHighlightManagerTest, LeftAndRightPressesAnywhereOpenOneClickWindow
             EXPECT_EQ(w->view().isRightClick, c.button == 1);
             EXPECT_EQ(w->view().color, Color::named(NamedColor::cyan));
         }
-        ASSERT_TRUE(test::waitUntil([&] { return halo.clickAnimationWindows().empty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }));
     }
 }
 
@@ -281,7 +282,7 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     ASSERT_EQ(windows.size(), 3u);
     std::vector<QPointer<ClickAnimationWindow>> watched(windows.begin(), windows.end());
 
-    test::processEventsFor(100);
+    QTest::qWait(100);
     if (clock.elapsed() < 450) // a busy machine may take longer; the lower bound holds regardless
         EXPECT_EQ(halo.clickAnimationWindows().size(), 3u);
     halo.isEnabled.set(false);
@@ -291,9 +292,9 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     }
     EXPECT_EQ(halo.clickAnimationWindows().size(), 3u) << "and still leaves their removal to its time";
 
-    ASSERT_TRUE(test::waitUntil([&] { return halo.clickAnimationWindows().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }));
     EXPECT_GE(clock.elapsed(), 500 - 5) << "removed at the half-second mark, not before";
-    test::processEventsFor(10);
+    QTest::qWait(10);
     for (const auto &w : watched)
         EXPECT_TRUE(w.isNull()) << "a removed click window is closed and freed";
 

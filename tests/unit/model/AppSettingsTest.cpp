@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +33,31 @@ TEST_F(SettingsStoreTest, FirstStartWritesEveryKeyWithItsDefault) {
     const auto hotkeys = QJsonDocument::fromJson(stored("hotkeys").toByteArray()).array();
     EXPECT_EQ(hotkeys.size(), 12);
     EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), HotkeyConfig::defaults());
+}
+
+TEST_F(SettingsStoreTest, CreatingTheStoreWritesTheFileOnceAndAssignmentsFollowShortly) {
+    store("lineWidth", "not a number");
+    AppSettings &s = start();
+    EXPECT_EQ(database().fileWrites(), 1);
+    EXPECT_FALSE(database().hasUnwrittenChanges());
+    const QList<QByteArray> lines = onDisk();
+    EXPECT_TRUE(lines.contains("lineWidth=4")); // the unreadable value replaced at once
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains('='); }),
+              25);
+
+    // A burst of 40 toggles, each in a turn of its own, then a 100-step drag.
+    for (int i = 0; i < 40; ++i) {
+        s.isWhiteboardMode.modify([](bool &on) { on = !on; });
+        QCoreApplication::processEvents();
+    }
+    for (int step = 1; step <= 100; ++step) {
+        s.lineWidth.set(step / 4.0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(stored("lineWidth").toDouble(), 25.0); // the store and the database hold it at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().contains("lineWidth=25"); }, 5000));
+    EXPECT_TRUE(onDisk().contains("isWhiteboardMode=false"));
+    EXPECT_LE(database().fileWrites(), 3); // one, or two when the loops outlasted the longest wait
 }
 
 TEST_F(SettingsStoreTest, EveryOptionSurvivesARestart) {

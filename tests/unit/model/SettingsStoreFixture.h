@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,9 +26,19 @@ protected:
 
     QVariant stored(const QString &key) const { return raw()->value(key); }
 
+    // The file's lines as they are on the disk (QSettings objects in one
+    // process share values not yet written).
+    QList<QByteArray> onDisk() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    }
+
+    Defaults &database() { return *m_defaults; }
+
     // Opens the database and the store over it, as a program start does.
     AppSettings &start() {
         m_settings.reset();
+        m_defaults.reset(); // writes what is unwritten, as quitting does
         m_defaults = std::make_unique<Defaults>(path());
         m_settings = std::make_unique<AppSettings>(*m_defaults);
         return *m_settings;

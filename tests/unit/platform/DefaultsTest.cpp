@@ -1,8 +1,12 @@
 #include "platform/Defaults.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -10,17 +14,24 @@ class DefaultsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path = dir.filePath("sub/Quorrivel.conf");
+
+    // What is on the disk, read past QSettings (which shares unwritten values
+    // between its objects in one process).
+    QByteArray onDisk() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool onDiskHas(const QByteArray &line) const { return onDisk().split('\n').contains(line); }
 };
 
-TEST_F(DefaultsTest, TypedValuesReadBackAndReachTheDiskAtOnce) {
+TEST_F(DefaultsTest, TypedValuesReadBackAfterARestart) {
     {
         Defaults d(path);
         d.setBool("b", true);
         d.setDouble("d", 0.1);
         d.setString("s", "hello, world");
         d.setData("j", R"({"red":1,"green":0.5})");
-        EXPECT_TRUE(QFile::exists(path)); // no sync needed by the caller
-    }
+    } // written when the database closes, with no event loop turning
     Defaults d(path);
     EXPECT_EQ(d.boolValue("b"), true);
     EXPECT_EQ(d.doubleValue("d"), 0.1);
@@ -62,6 +73,77 @@ TEST_F(DefaultsTest, DoublesRoundTripExactly) {
         d.setDouble("v", v);
         EXPECT_EQ(d.doubleValue("v"), v);
     }
+}
+
+TEST_F(DefaultsTest, ValuesHoldAtOnceAndReachTheFileWhenChangesPause) {
+    Defaults d(path);
+    d.setDouble("width", 4);
+    d.setBool("on", true);
+    EXPECT_EQ(d.doubleValue("width"), 4.0);
+    EXPECT_EQ(d.boolValue("on"), true);
+    EXPECT_TRUE(d.hasUnwrittenChanges());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(d.fileWrites(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDiskHas("width=4"); }, 5000));
+    EXPECT_TRUE(onDiskHas("on=true"));
+    EXPECT_FALSE(d.hasUnwrittenChanges());
+    EXPECT_EQ(d.fileWrites(), 1); // both changes in one write
+
+    d.remove("on");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !onDisk().contains("on="); }, 5000));
+    EXPECT_EQ(d.fileWrites(), 2);
+
+    // Nothing unwritten: synchronizing writes nothing.
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.fileWrites(), 2);
+}
+
+TEST_F(DefaultsTest, SynchronizeWritesAtOnce) {
+    Defaults d(path, 1h); // no timer would write it in this test
+    d.setString("s", "x");
+    EXPECT_FALSE(onDiskHas("s=x"));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(onDiskHas("s=x"));
+    EXPECT_EQ(d.fileWrites(), 1);
+    EXPECT_FALSE(d.hasUnwrittenChanges());
+}
+
+// A burst of changes, each in its own turn of the event loop as a drag's mouse
+// moves are, costs one write, not one per change.
+TEST_F(DefaultsTest, ABurstOfChangesIsOneWrite) {
+    Defaults d(path);
+    for (int step = 1; step <= 100; ++step) {
+        d.setDouble("width", step);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDiskHas("width=100"); }, 5000));
+    // Two when the loop above outlasted the longest wait on a slow machine.
+    EXPECT_LE(d.fileWrites(), 2);
+}
+
+// Changes that never pause still reach the file within the longest wait.
+TEST_F(DefaultsTest, ChangesThatGoOnAreWrittenWhileTheyGoOn) {
+    Defaults d(path, 200ms, 600ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int step = 1; d.fileWrites() == 0 && elapsed.elapsed() < 10000; ++step) {
+        d.setDouble("width", step);
+        QTest::qWait(20); // well inside the delay, so each change moves the write back
+    }
+    EXPECT_GE(d.fileWrites(), 1);
+    EXPECT_TRUE(onDisk().contains("width="));
+}
+
+TEST_F(DefaultsTest, AFileThatCannotBeWrittenStaysUnwritten) {
+    QFile blocker(dir.filePath("plain"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder would have to be
+    blocker.close();
+    Defaults d(dir.filePath("plain/Quorrivel.conf"), 1h);
+    d.setBool("b", true);
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_TRUE(d.hasUnwrittenChanges());
+    EXPECT_EQ(d.boolValue("b"), true); // the value still holds in memory
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {

@@ -1,6 +1,6 @@
 #include "platform/EventMonitor.h"
 #include "platform/events/FramePacing.h"
-#include "support/TestSupport.h"
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -32,7 +32,7 @@ struct Recorder {
 
 // Runs the event loop until the pointer's paced events are all delivered.
 void deliverPaced() {
-    ASSERT_TRUE(test::waitUntil([] { return !pointer().isPacing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !pointer().isPacing(); }, 10000));
 }
 
 constexpr EventMask kAll = maskOf(EventType::mouseMoved) | kMouseDownMask | maskOf(EventType::leftMouseUp) |
@@ -156,12 +156,12 @@ TEST(EventMonitor, NothingRunsOnceThePointerStopsAndTheNextEventGoesAtOnce) {
     Recorder moves(maskOf(EventType::mouseMoved));
     for (int i = 0; i < 5; ++i) {
         pointer().moveMouse({100.0 + i, 100});
-        test::processEventsFor(5);
+        QTest::qWait(5);
     }
     deliverPaced();
     const std::size_t heard = moves.heard.size();
     EXPECT_EQ(moves.heard.back().location, QPointF(104, 100));
-    test::processEventsFor(100);
+    QTest::qWait(100);
     EXPECT_FALSE(pointer().isPacing()) << "a still pointer keeps no timer running";
     EXPECT_EQ(moves.heard.size(), heard);
 

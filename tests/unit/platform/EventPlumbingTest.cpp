@@ -1,8 +1,9 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Published.h"
-#include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -55,7 +56,7 @@ TEST(NotificationCenter, DirectAndDeferredDelivery) {
     auto other = center.addObserver("pong", [&] { log.push_back("pong"); });
     center.post("ping");
     EXPECT_EQ(log, std::vector<std::string>{"direct"});
-    ASSERT_TRUE(test::waitUntil([&] { return log.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log.back(), "deferred");
 }
 
@@ -66,7 +67,7 @@ TEST(NotificationCenter, RemovedObserversHearNothingEvenIfAlreadyQueued) {
         "ping", [&] { ++calls; }, NotificationCenter::Delivery::Deferred);
     center.post("ping");
     deferred.cancel();
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(center.observerCount("ping"), 0u);
 
@@ -81,21 +82,21 @@ TEST(MainQueue, RunsInALaterTurnAndNotAfterItsContextIsGone) {
     bool ran = false;
     MainQueue::async(nullptr, [&] { ran = true; });
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(test::waitUntil([&] { return ran; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
 
     bool orphanRan = false;
     auto context = std::make_unique<QObject>();
     MainQueue::async(context.get(), [&] { orphanRan = true; });
     MainQueue::asyncAfter(context.get(), 0.01, [&] { orphanRan = true; });
     context.reset();
-    test::processEventsFor(40);
+    QTest::qWait(40);
     EXPECT_FALSE(orphanRan);
 
     bool later = false;
     QElapsedTimer clock;
     clock.start();
     MainQueue::asyncAfter(nullptr, 0.05, [&] { later = true; });
-    EXPECT_TRUE(test::waitUntil([&] { return later; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later; }));
     EXPECT_GE(clock.elapsed(), 45);
 }
 

@@ -3,8 +3,9 @@
 #include "spotlight/ZoomWindow.h"
 #include "support/SpotlightFixture.h"
 
+#include <QTest>
+
 using test::SpotlightFixture;
-using test::waitUntil;
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
     // Puts the cursor at `point` and hands one frame to the lens; returns its image.
     std::optional<QImage> deliverAt(const QPointF &point) {
         pointer().moveMouse(point);
-        EXPECT_TRUE(waitUntil([&] { return manager->currentCursorLocation() == point; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return manager->currentCursorLocation() == point; }));
         EXPECT_TRUE(stream->deliverFrame(frame));
         return manager->zoomWindow()->rootView().image;
     }

@@ -4,8 +4,9 @@
 #include "spotlight/ZoomWindow.h"
 #include "support/SpotlightFixture.h"
 
+#include <QTest>
+
 using test::SpotlightFixture;
-using test::waitUntil;
 
 namespace {
 
@@ -57,10 +58,10 @@ TEST_F(SpotlightManagerAids, SpotlightCircleFollowsThePointer) {
     pointer().moveMouse({300, 200});
     manager->isSpotlightEnabled.set(true);
     SpotlightWindow *window = manager->spotlightWindow();
-    ASSERT_TRUE(waitUntil([&] { return window->rootView().cursorLocation == QPointF(300, 700); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->rootView().cursorLocation == QPointF(300, 700); }));
     pointer().moveMouse({1000, 850});
     EXPECT_EQ(manager->currentCursorLocation(), QPointF(1000, 850)) << "stored at once";
-    ASSERT_TRUE(waitUntil([&] { return window->rootView().cursorLocation == QPointF(1000, 50); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->rootView().cursorLocation == QPointF(1000, 50); }));
 }
 
 TEST_F(SpotlightManagerAids, OneMonitorServesBothAidsUntilBothAreOff) {
@@ -74,7 +75,7 @@ TEST_F(SpotlightManagerAids, OneMonitorServesBothAidsUntilBothAreOff) {
     manager->isSpotlightEnabled.set(false);
     EXPECT_EQ(EventMonitor::globalMonitorCount(), 1u) << "the lens still follows the pointer";
     pointer().moveMouse({500, 500});
-    ASSERT_TRUE(waitUntil([&] { return WindowChrome::frame(manager->zoomWindow()).topLeft() == QPointF(530, 270); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(manager->zoomWindow()).topLeft() == QPointF(530, 270); }));
 
     manager->isZoomEnabled.set(false);
     EXPECT_EQ(EventMonitor::globalMonitorCount(), 0u);
@@ -91,7 +92,7 @@ TEST_F(SpotlightManagerAids, LensWindowKeepsTheSideItWasMadeWith) {
     EXPECT_EQ(WindowChrome::frame(lens), QRectF(0, 0, 200, 200)) << "made at the origin";
     EXPECT_TRUE(lens->isVisible());
     // Clamped into the screen: right edge and bottom edge.
-    ASSERT_TRUE(waitUntil([&] { return WindowChrome::frame(lens) == QRectF(1240, 0, 200, 200); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(lens) == QRectF(1240, 0, 200, 200); }));
 
     settings.zoomWindowSize.set(320);
     manager->isZoomEnabled.set(false);
@@ -101,16 +102,16 @@ TEST_F(SpotlightManagerAids, LensWindowKeepsTheSideItWasMadeWith) {
     pointer().moveMouse({400, 600});
     manager->isZoomEnabled.set(true);
     EXPECT_EQ(manager->zoomWindow(), lens);
-    ASSERT_TRUE(waitUntil([&] { return WindowChrome::frame(lens) == QRectF(500, 370, 200, 200); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(lens) == QRectF(500, 370, 200, 200); }));
 }
 
 TEST_F(SpotlightManagerAids, LensSwitchedOffBeforeThePermissionAnswerSetsNothingUp) {
     capture().holdQueries = true;
     manager->isZoomEnabled.set(true);
     manager->isZoomEnabled.set(false);
-    test::processEventsFor(20);
+    QTest::qWait(20);
     capture().releaseQueries();
-    test::processEventsFor(50);
+    QTest::qWait(50);
     EXPECT_EQ(capture().queryCount(), 1u);
     EXPECT_EQ(capture().pendingQueries(), 0u);
     EXPECT_TRUE(capture().streams().empty());
@@ -122,11 +123,11 @@ TEST_F(SpotlightManagerAids, OnlyTheCurrentStartsAnswerIsUsed) {
     manager->isZoomEnabled.set(true);
     manager->isZoomEnabled.set(false);
     manager->isZoomEnabled.set(true);
-    ASSERT_TRUE(waitUntil([&] { return capture().pendingQueries() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingQueries() == 2; }));
     capture().holdQueries = false;
     capture().releaseQueries();
     ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
-    test::processEventsFor(50);
+    QTest::qWait(50);
     EXPECT_EQ(allLines().count(QStringLiteral("Setting up screen capture for screen: test-0")), 1);
     EXPECT_EQ(capture().streams().size(), 1u);
 }
@@ -136,9 +137,9 @@ TEST_F(SpotlightManagerAids, RefusedPermissionIsReportedOncePerCurrentStart) {
     capture().holdQueries = true;
     manager->isZoomEnabled.set(true);
     manager->isZoomEnabled.set(true); // the first start is stale now
-    ASSERT_TRUE(waitUntil([&] { return capture().pendingQueries() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingQueries() == 2; }));
     capture().releaseQueries();
-    test::processEventsFor(50);
+    QTest::qWait(50);
     EXPECT_EQ(allLines(), QStringList({QStringLiteral("Screen recording permission check failed: display unreadable"),
                                        QStringLiteral("Screen recording permission check failed: display unreadable"),
                                        QStringLiteral("Screen recording permission not granted"), kPermissionRequest}));
@@ -181,7 +182,7 @@ TEST_F(CaptureSetup, LiveSetUpWritesItsLinesInOrderAndFramesReachTheLens) {
 TEST_F(CaptureSetup, StreamFoundStaleAfterItsStartIsStoppedWithoutALine) {
     capture().holdStarts = true;
     manager->isZoomEnabled.set(true);
-    ASSERT_TRUE(waitUntil([&] { return capture().pendingStarts() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingStarts() == 1; }));
     EXPECT_NE(manager->zoomStreamOutput(), nullptr);
     manager->isZoomEnabled.set(false);
     EXPECT_EQ(manager->zoomStreamOutput(), nullptr);
@@ -189,8 +190,8 @@ TEST_F(CaptureSetup, StreamFoundStaleAfterItsStartIsStoppedWithoutALine) {
     auto stream = lastStream();
     ASSERT_NE(stream, nullptr);
     capture().releaseStarts();
-    ASSERT_TRUE(waitUntil([&] { return stream->stopCount() == 1; }));
-    test::processEventsFor(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream->stopCount() == 1; }));
+    QTest::qWait(50);
     EXPECT_FALSE(stream->isRunning());
     EXPECT_EQ(manager->screenCaptureStream(), nullptr);
     EXPECT_TRUE(allLines().isEmpty());
@@ -227,7 +228,7 @@ TEST_F(CaptureSetup, DisplayIsFoundByNameThenByBoundsElseTheFirstDisplayServes) 
         manager->isZoomEnabled.set(true);
         const QString last = c.lines.back();
         ASSERT_TRUE(waitForLine(last));
-        test::processEventsFor(30);
+        QTest::qWait(30);
         QStringList lines = allLines();
         ASSERT_GE(lines.size(), 3);
         lines = lines.mid(3); // set-up, count and the one display
@@ -240,7 +241,7 @@ TEST_F(CaptureSetup, DisplayIsFoundByNameThenByBoundsElseTheFirstDisplayServes) 
             EXPECT_EQ(stream, nullptr);
         }
         manager->isZoomEnabled.set(false);
-        test::processEventsFor(30);
+        QTest::qWait(30);
         allLines();
     }
 }
@@ -261,7 +262,7 @@ TEST_F(CaptureSetup, CaptureFacilityErrorsAskForPermissionOtherErrorsOnlyTheirLi
         manager->isZoomEnabled.set(true);
         const QString failed = QStringLiteral("Failed to add stream output or start capture: ") + c.error.description;
         ASSERT_TRUE(waitForLine(failed));
-        test::processEventsFor(30);
+        QTest::qWait(30);
         QStringList lines = allLines();
         lines = lines.mid(lines.indexOf(failed));
         QStringList expected = {failed};
@@ -280,14 +281,14 @@ TEST_F(CaptureSetup, QueryFailingDuringSetUpAsksForPermissionOnlyWhileLive) {
         SCOPED_TRACE(switchOff ? "lens switched off meanwhile" : "live");
         capture().holdQueries = true;
         manager->isZoomEnabled.set(true);
-        ASSERT_TRUE(waitUntil([&] { return capture().pendingQueries() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingQueries() == 1; }));
         capture().releaseQueries(); // the permission check answers yes
-        ASSERT_TRUE(waitUntil([&] { return capture().pendingQueries() == 1; })); // the set-up's query
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingQueries() == 1; })); // the set-up's query
         capture().queryError = kCaptureError;
         if (switchOff)
             manager->isZoomEnabled.set(false);
         capture().releaseQueries();
-        test::processEventsFor(30);
+        QTest::qWait(30);
         QStringList expected = {QStringLiteral("Setting up screen capture for screen: test-0"),
                                 QStringLiteral("Failed to start screen capture: display unreadable")};
         if (!switchOff)
@@ -298,7 +299,7 @@ TEST_F(CaptureSetup, QueryFailingDuringSetUpAsksForPermissionOnlyWhileLive) {
         capture().displays = {capture::Display{7, 1440, 900, QRect(0, 0, 1440, 900), QStringLiteral("test-0")}};
         capture().displayIDsByScreenName = {{QStringLiteral("test-0"), 7}};
         manager->isZoomEnabled.set(false);
-        test::processEventsFor(30);
+        QTest::qWait(30);
         allLines();
     }
 }
@@ -344,7 +345,7 @@ TEST_F(CaptureSetup, StreamStoppedByAnErrorIsRestartedLaterEachTimeUntilAFrameAr
         failing->failWithError(kCaptureError);
         EXPECT_EQ(takeLines(), QStringList({QStringLiteral("SCStream stopped with error: display unreadable")}))
             << "written at once, by the stream's own call";
-        ASSERT_TRUE(waitUntil([&] { return manager->pendingRestartDelay().has_value(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->pendingRestartDelay().has_value(); }));
         EXPECT_EQ(manager->pendingRestartDelay(), expectedDelays[attempt]);
         EXPECT_EQ(manager->screenCaptureStream(), nullptr);
         EXPECT_EQ(manager->zoomStreamOutput(), nullptr);
@@ -367,7 +368,7 @@ TEST_F(CaptureSetup, StreamErrorAfterTheLensWentOffOnlyWritesItsLine) {
     ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture stopped")));
     allLines();
     stream->failWithError(kOtherError);
-    test::processEventsFor(300);
+    QTest::qWait(300);
     EXPECT_EQ(allLines(), QStringList({QStringLiteral("SCStream stopped with error: input/output error")}));
     EXPECT_FALSE(manager->pendingRestartDelay().has_value());
 }
@@ -375,9 +376,9 @@ TEST_F(CaptureSetup, StreamErrorAfterTheLensWentOffOnlyWritesItsLine) {
 TEST_F(CaptureSetup, SwitchingOffDuringTheRestartDelayCancelsTheRestart) {
     startLens();
     lastStream()->failWithError(kCaptureError);
-    ASSERT_TRUE(waitUntil([&] { return manager->pendingRestartDelay().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->pendingRestartDelay().has_value(); }));
     manager->isZoomEnabled.set(false);
-    test::processEventsFor(300);
+    QTest::qWait(300);
     EXPECT_FALSE(allLines().contains(QStringLiteral("Attempting to restart screen capture...")));
     EXPECT_EQ(capture().runningStreamCount(), 0u);
 }

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -54,7 +55,7 @@ protected:
         int count = 0;
         Cancellable token = NotificationCenter::defaultCenter().addObserver(name, [&count] { ++count; });
         step();
-        test::processEventsFor(5);
+        QTest::qWait(5);
         return count;
     }
 
@@ -111,7 +112,7 @@ TEST_F(AppDelegateTest, ABundleIconIsShownWhateverTheAnnotationMode) {
     EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
     EXPECT_FALSE(delegate->statusItem()->icon().isNull());
     delegate->toggleAnnotation();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_EQ(delegate->statusItemImage(), "QuorrivelIcon");
 }
 
@@ -153,14 +154,14 @@ TEST_F(AppDelegateTest, StoredTableIsRegisteredOnceAndEveryChangeReRegistersOneT
     settings.hotkeys.set({{HotkeyAction::undo, HotkeyConfig{6, cmdKey, HotkeyAction::undo}},
                           {HotkeyAction::redo, HotkeyConfig{6, cmdKey | shiftKey, HotkeyAction::redo}}});
     launch();
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "registered exactly once at launch";
     EXPECT_TRUE(grabber().isGrabbed({6, cmdKey}));
     EXPECT_NE(hotkeys.eventHandlerRef(), nullptr);
 
     settings.hotkeys.modify([](HotkeyMap &table) { table.erase(HotkeyAction::redo); });
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 3u) << "re-registering waits for a later turn";
-    test::processEventsFor(10);
+    QTest::qWait(10);
     EXPECT_EQ(hotkeys.hotkeyIDCounter(), 4u);
     EXPECT_EQ(grabber().grabs(), (std::vector<KeyCombo>{{6, cmdKey}}));
 }
@@ -169,17 +170,28 @@ TEST_F(AppDelegateTest, StoredAnnotationModeBringsTheOverlayBackAfterLaunch) {
     settings.isAnnotationEnabled.set(true);
     launch();
     EXPECT_EQ(delegate->overlayWindow(), nullptr) << "the overlay comes one turn after launch";
-    ASSERT_TRUE(test::waitUntil([&] { return delegate->overlayWindow() != nullptr; }));
-    test::processEventsFor(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->overlayWindow() != nullptr; }));
+    QTest::qWait(5);
     OverlayWindow *overlay = delegate->overlayWindow();
     EXPECT_TRUE(overlay->isAnnotationMode());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 }
 
+TEST_F(AppDelegateTest, TheOverlayDrawsWithTheDelegatesStore) {
+    AppSettings::shared().isAnnotationEnabled.set(false); // the process-wide store would hide the toolbar
+    settings.isAnnotationEnabled.set(true);
+    settings.lineWidth.set(17);
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->overlayWindow() != nullptr; }));
+    OverlayContainerView *view = delegate->overlayWindow()->hostingView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->toolbar() != nullptr; }));
+    EXPECT_EQ(view->mainCanvas()->inputs().lineWidth, 17);
+}
+
 TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     launch();
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_EQ(delegate->overlayWindow(), nullptr);
     delegate->toggleAnnotation();
     ASSERT_NE(delegate->overlayWindow(), nullptr);
@@ -187,7 +199,7 @@ TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 
     delegate->toggleAnnotation();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     ASSERT_NE(delegate->overlayWindow(), nullptr) << "the overlay stays, click-through";
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_TRUE(delegate->overlayWindow()->isVisible());
@@ -208,13 +220,13 @@ TEST_F(AppDelegateTest, OverlayLeavesThePanelsFreeAndFollowsTheirChanges) {
     // The panel moves to the top edge and grows, as a desktop may change it at any time.
     Screens::setTestScreens({screen}, 1.0, {QRectF(0, 40, 1280, 760)});
     NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
-    EXPECT_TRUE(test::waitUntil([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return delegate->overlayWindow()->geometry() == QRect(0, 40, 1280, 760);
     })) << "overlay at "
         << delegate->overlayWindow()->geometry().y();
 
     delegate->toggleWhiteboard();
-    test::processEventsFor(5);
+    QTest::qWait(5);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
     EXPECT_EQ(delegate->overlayWindow()->geometry(), QRect(0, 40, 1280, 760))
         << "the whiteboard keeps clear of it too";
@@ -224,13 +236,13 @@ TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
     launch();
     EXPECT_EQ(grabber().press(kSuperShiftS), hotkeys::noErr);
     EXPECT_FALSE(settings.isAnnotationEnabled.get()) << "acted on in a later turn, not inside the key event";
-    ASSERT_TRUE(test::waitUntil([&] { return settings.isAnnotationEnabled.get(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isAnnotationEnabled.get(); }));
     ASSERT_NE(delegate->overlayWindow(), nullptr);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
 
     grabber().press(kSuperShiftS);
-    ASSERT_TRUE(test::waitUntil([&] { return !settings.isAnnotationEnabled.get(); }));
-    test::processEventsFor(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.isAnnotationEnabled.get(); }));
+    QTest::qWait(5);
     EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
 }
 
@@ -319,7 +331,7 @@ TEST_F(AppDelegateTest, OpenSettingsKeepsOneWindowAndBuildsAFreshOneAfterClosing
 
     EXPECT_EQ(printed([&] { window->close(); }), "AppDelegate: settings window closed\n");
     EXPECT_EQ(delegate->settingsWindow(), nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); })) << "a closed window is released";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); })) << "a closed window is released";
 
     EXPECT_EQ(printed([&] { delegate->openSettings(); }), "AppDelegate: openSettings called\n"
                                                           "AppDelegate: creating new settings window\n"
@@ -334,7 +346,7 @@ TEST_F(AppDelegateTest, PreferencesRestoresAMinimisedSettingsWindowAndActivatesI
     ASSERT_TRUE(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->showMinimized();
-    ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }));
 
     QAction *preferences = nullptr;
     for (QAction *action : delegate->statusMenu()->actions()) {
@@ -402,11 +414,23 @@ TEST_F(AppDelegateTest, StrayWindowsAreParkedOffScreenExceptTheProgramsOwn) {
         EXPECT_EQ(WindowChrome::frame(c.window.get()), c.moves ? parked : home) << c.what;
 }
 
+TEST_F(AppDelegateTest, StartUpWritesTheSettingsFileAtMostTwice) {
+    EXPECT_EQ(database.fileWrites(), 1) << "the store writes the file once when it is created";
+    launch();
+    QTest::qWait(2 * int(Defaults::kWriteDelay.count())); // whatever launch assigned, a turn later too
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !database.hasUnwrittenChanges(); }, 5000));
+    EXPECT_LE(database.fileWrites(), 2);
+}
+
 TEST_F(AppDelegateTest, ShutDownReleasesEveryHotKeyAndTheHandler) {
     launch();
     EXPECT_EQ(grabber().grabs().size(), 6u);
     halo.isEnabled.set(true);
+    settings.lineWidth.set(7.5);
     delegate->applicationWillTerminate();
+    QFile stored(file.path());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().split('\n').contains("lineWidth=7.5")) << "written before the loop ends";
     EXPECT_TRUE(grabber().grabs().empty());
     EXPECT_TRUE(hotkeys.hotkeyRefs().empty());
     EXPECT_EQ(hotkeys.eventHandlerRef(), nullptr);

@@ -40,27 +40,27 @@ TEST_F(HaloWindowsTest, MovingTheHaloMovesItsWindowAndDrawsNothingAgain) {
     CursorHighlightManager halo(settings);
     halo.isEnabled.set(true);
     pointer().moveMouse({200, 200});
-    ASSERT_TRUE(test::waitUntil([&] { return halo.haloWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(halo.haloWindow()));
     HostingViewBase *content = halo.haloWindow()->contentView();
-    ASSERT_TRUE(test::waitUntil([&] { return content->renderCount() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->renderCount() == 1; }));
     // The platform may expose a new window more than once; let that settle.
     for (int last = -1; last != content->paintCount();) {
         last = content->paintCount();
-        test::processEventsFor(100);
+        QTest::qWait(100);
     }
     const int paints = content->paintCount();
 
     for (int i = 1; i <= 30; ++i)
         pointer().moveMouse({200.0 + 7 * i, 200.0 - 3 * i});
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return WindowChrome::frame(halo.haloWindow()).center() == QPointF(410, 110); }));
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_EQ(content->renderCount(), 1) << "the halo is drawn once per look";
     EXPECT_EQ(content->paintCount(), paints) << "a move repaints nothing";
 
     settings.haloColor.set(Color::named(NamedColor::red));
-    ASSERT_TRUE(test::waitUntil([&] { return content->renderCount() == 2; })) << "a new look draws again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->renderCount() == 2; })) << "a new look draws again";
 }
 
 TEST_F(HaloWindowsTest, AClickOnTheProgramsOwnWindowIsAnimatedOnce) {
@@ -75,12 +75,12 @@ TEST_F(HaloWindowsTest, AClickOnTheProgramsOwnWindowIsAnimatedOnce) {
 
     QTest::mouseClick(button.windowHandle(), Qt::LeftButton, {}, QPoint(80, 30));
     EXPECT_EQ(clicked, 1) << "the click goes on to its window";
-    ASSERT_TRUE(test::waitUntil([&] { return !pointer().isPacing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pointer().isPacing(); }, 10000));
     ASSERT_EQ(halo.clickAnimationWindows().size(), 1u);
     EXPECT_EQ(WindowChrome::frame(halo.clickAnimationWindows().front()).center(),
               WindowChrome::frame(&button).center());
     QTest::mouseClick(&button, Qt::RightButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(test::waitUntil([&] { return !pointer().isPacing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pointer().isPacing(); }, 10000));
     ASSERT_EQ(halo.clickAnimationWindows().size(), 2u);
     EXPECT_TRUE(halo.clickAnimationWindows().back()->view().isRightClick);
 }
@@ -95,7 +95,7 @@ TEST_F(HaloWindowsTest, ClickWindowAnimatesOnceFromItsFirstShowAndEndsClear) {
     window.show();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isAnimationRunning());
-    ASSERT_TRUE(test::waitUntil([&] { return !window.isAnimationRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isAnimationRunning(); }));
     EXPECT_DOUBLE_EQ(window.view().scale, 1.5);
     EXPECT_DOUBLE_EQ(window.view().opacity, 0);
     EXPECT_EQ(window.view().color, Color::named(NamedColor::orange));

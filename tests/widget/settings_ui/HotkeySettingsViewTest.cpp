@@ -71,7 +71,7 @@ protected:
         QAbstractButton *ok = view->alert()->button(QMessageBox::Ok);
         ASSERT_NE(ok, nullptr);
         QTest::mouseClick(ok, Qt::LeftButton);
-        test::processEventsFor(5);
+        QTest::qWait(5);
     }
 
     test::TempSettingsFile file;
@@ -172,11 +172,11 @@ TEST_F(HotkeySettingsViewTest, ACaptureIsStoredAndTheShellRegistersItOneTurnLate
               (HotkeyConfig{0, controlKey | optionKey, HotkeyAction::toggleAnnotation}));
     EXPECT_EQ(view->editingHotkey(), std::nullopt);
     EXPECT_TRUE(grabs().empty()) << "the tab leaves registration to the shell";
-    ASSERT_TRUE(test::waitUntil([&] { return !grabs().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grabs().empty(); }));
     EXPECT_EQ(grabs(), storedCombos());
     EXPECT_TRUE(hotkeys::inMemoryGrabber()->isGrabbed({0, controlKey | optionKey}));
     EXPECT_FALSE(hotkeys::inMemoryGrabber()->isGrabbed({1, cmdKey | shiftKey}));
-    EXPECT_TRUE(test::waitUntil(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] { return view->row(HotkeyAction::toggleAnnotation).badge->text() == "Alt+Ctrl+A"; }));
 
     // The stored table survives a restart of the store.
@@ -189,7 +189,7 @@ TEST_F(HotkeySettingsViewTest, ClearRemovesTheBindingAndItsHotKey) {
     EXPECT_FALSE(settings.hotkeys.get().count(HotkeyAction::toggleWhiteboard));
     EXPECT_TRUE(view->row(HotkeyAction::toggleWhiteboard).placeholder->isVisible());
     EXPECT_FALSE(view->row(HotkeyAction::toggleWhiteboard).clearButton->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return grabs().size() == 5; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabs().size() == 5; }));
     EXPECT_FALSE(hotkeys::inMemoryGrabber()->isGrabbed({13, cmdKey | shiftKey}));
 }
 
@@ -220,9 +220,9 @@ TEST_F(HotkeySettingsViewTest, ResetWhileRecordingIsRegisteredByTheShell) {
     clickRecorder(HotkeyAction::redo);
     ASSERT_TRUE(grabs().empty());
     settings.resetToDefaults();
-    ASSERT_TRUE(test::waitUntil([&] { return grabs().size() == 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabs().size() == 6; }));
     EXPECT_EQ(grabs(), combosOf(HotkeyConfig::defaults()));
     EXPECT_EQ(view->editingHotkey(), HotkeyAction::redo);
     EXPECT_EQ(recorder(HotkeyAction::redo)->title(), kPressShortcut);
-    EXPECT_TRUE(test::waitUntil([&] { return view->row(HotkeyAction::undo).placeholder->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->row(HotkeyAction::undo).placeholder->isVisible(); }));
 }

@@ -36,7 +36,7 @@ protected:
     void closeTab() { m_view.reset(); }
 
     // The change handlers look at the flags on the next turn of the event loop.
-    static void settle() { test::processEventsFor(20); }
+    static void settle() { QTest::qWait(20); }
 
     test::TempSettingsFile file;
     Defaults database{file.path()};
@@ -175,7 +175,7 @@ TEST_F(ManagerTabTest, HaloColourRowShowsTheStoredColourAndOffersNoEditor) {
     EXPECT_EQ(circle->accessibleName(), "Halo Color");
 
     QTest::mouseClick(circle, Qt::LeftButton);
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no colour dialog";
     EXPECT_EQ(settings.haloColor.get(), Color::named(NamedColor::red));
 

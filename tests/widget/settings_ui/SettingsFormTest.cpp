@@ -181,7 +181,7 @@ TEST_F(SettingsFormTest, SwitchKnobRestsAtTheSideOfItsState) {
     show();
     EXPECT_EQ(toggle->knobPosition(), 0);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return toggle->knobPosition() == 1.0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->knobPosition() == 1.0; }, 5000));
 
     // On: the accent fills the track's left part, the white knob its right end.
     const QImage on = toggle->grab().toImage();
@@ -193,7 +193,7 @@ TEST_F(SettingsFormTest, SwitchKnobRestsAtTheSideOfItsState) {
     EXPECT_EQ(on.pixelColor(on.width() - 10, midY), QColor(Qt::white));
 
     flag.property.set(false); // from elsewhere
-    ASSERT_TRUE(test::waitUntil([&] { return toggle->knobPosition() == 0.0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->knobPosition() == 0.0; }, 5000));
     const QImage off = toggle->grab().toImage();
     EXPECT_EQ(off.pixelColor(10, midY), QColor(Qt::white));
     EXPECT_NE(off.pixelColor(off.width() - 8, midY), QColor(Qt::white));

@@ -193,7 +193,7 @@ TEST_F(TabTest, ColourSwatchOpensTheColourDialogWithAlphaAndStoresTheChoice) {
     dialog->setCurrentColor(QColor::fromRgbF(1.0f, 0.5f, 0.0f, 0.4f));
     EXPECT_EQ(settings.selectedColor.get(), Color::named(NamedColor::cyan));
     QTest::keyClick(dialog, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return swatch->colorDialog() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swatch->colorDialog() == nullptr; }));
     const Color stored = settings.selectedColor.get();
     EXPECT_NEAR(stored.red, 1.0, 0.01);
     EXPECT_NEAR(stored.green, 0.5, 0.01);

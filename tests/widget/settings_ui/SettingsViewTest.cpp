@@ -31,7 +31,7 @@ protected:
 
     void click(SettingsTab tab) {
         QTest::mouseClick(view.tabButton(tab), Qt::LeftButton);
-        test::processEventsFor(5); // lets the layout place the new tab view
+        QTest::qWait(5); // lets the layout place the new tab view
     }
 
     test::TempSettingsFile file;
@@ -182,10 +182,10 @@ TEST_F(SettingsViewTest, EachTabShowsItsOwnViewAndResetShowsTheDefaultsInPlace) 
     ASSERT_NE(cursor, nullptr);
     QTest::mouseClick(cursor->enableToggle(), Qt::LeftButton);
     settings.haloSize.set(80);
-    test::processEventsFor(20);
+    QTest::qWait(20);
     ASSERT_TRUE(settings.isCursorHaloEnabled.get());
     view.resetAction()->trigger();
-    test::processEventsFor(20);
+    QTest::qWait(20);
     EXPECT_FALSE(settings.isCursorHaloEnabled.get());
     EXPECT_TRUE(halo.isEnabled.get());
     EXPECT_TRUE(cursor->enableToggle()->isChecked());

@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,13 +79,13 @@ TEST(SpotlightWindow, MovingTheCircleRepaintsOnlyTheOldAndNewCircle) {
     EXPECT_TRUE(WindowChrome::ignoresMouseEvents(&window)) << "clicks go through to the windows below";
     window.setRootView({{200, 200}, 50, 0.7});
     window.show();
-    ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
-    test::processEventsFor(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
+    QTest::qWait(50);
 
     PaintRecorder recorder;
     window.installEventFilter(&recorder);
     window.setRootView({{900, 600}, 50, 0.7});
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.events > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0; }));
     const QRegion expected = QRegion(QRect(149, 149, 102, 102)) + QRegion(QRect(849, 549, 102, 102));
     EXPECT_TRUE(expected.contains(recorder.painted.boundingRect().topLeft()));
     EXPECT_EQ(recorder.painted.subtracted(expected), QRegion()) << "nothing else is repainted";
@@ -97,7 +98,7 @@ TEST(SpotlightWindow, MovingTheCircleRepaintsOnlyTheOldAndNewCircle) {
 
     recorder.painted = QRegion();
     window.setRootView({{900, 600}, 80, 0.7});
-    ASSERT_TRUE(test::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }));
     EXPECT_EQ(recorder.painted, QRegion(window.rect())) << "a new radius repaints the whole layer";
     Screens::setTestScreens({});
 }

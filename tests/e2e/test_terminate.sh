@@ -1,0 +1,31 @@
+# SIGTERM and SIGINT end the program as "Quit" does: status 0, every shortcut
+# given back, and an option assigned just before is in the settings file.
+source "$(dirname "$0")/lib.sh"
+
+start_desktop
+
+# SIGTERM right after switching annotation on; the overlay showing is the sign
+# that the option was assigned (its file write would follow a moment later).
+start_program
+wait_for_tray_icon
+setting_is isAnnotationEnabled false || fail "annotation is stored as on before the shortcut"
+press_shortcut super+shift+s
+wait_for_window "Quorrivel Overlay"
+kill -TERM "$PROGRAM_PID"
+wait_for_exit 15
+[[ $EXIT_STATUS == 0 ]] || fail "SIGTERM ended the program with status $EXIT_STATUS"
+setting_is isAnnotationEnabled true || fail "isAnnotationEnabled is '$(setting isAnnotationEnabled)' after SIGTERM"
+for key in s w h l x c; do
+    [[ $("$E2E_GRAB_KEY" "$key" try) == grabbed ]] || fail "Super+Shift+$key is still held after SIGTERM"
+done
+
+# SIGINT (Ctrl+C in a terminal) the same way, right after switching annotation
+# off again: the stored mode brings the overlay back, the shortcut lets the mouse through.
+start_program
+wait_for_overlay_taking_mouse 640 400
+press_shortcut super+shift+s
+wait_while 10 "the overlay to let the mouse through" pointer_lands_on "$OVERLAY" 640 400
+kill -INT "$PROGRAM_PID"
+wait_for_exit 15
+[[ $EXIT_STATUS == 0 ]] || fail "SIGINT ended the program with status $EXIT_STATUS"
+setting_is isAnnotationEnabled false || fail "isAnnotationEnabled is '$(setting isAnnotationEnabled)' after SIGINT"
