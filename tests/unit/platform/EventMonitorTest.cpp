@@ -1,7 +1,7 @@
 #include "platform/EventMonitor.h"
 #include "platform/events/FramePacing.h"
-#include <QTest>
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
