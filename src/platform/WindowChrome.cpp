@@ -95,6 +95,7 @@ public:
         auto *carrier = new PanelCarrier(panel, c, id, colormap);
         panel->setProperty(kCarrierProperty, QVariant::fromValue<QObject *>(carrier));
         panel->installEventFilter(carrier);
+        QCoreApplication::instance()->installEventFilter(carrier);
         // Qt embeds the panel's window as a child of the carrier, at (0, 0).
         panel->move(0, 0);
         handle->setParent(carrier->m_host);
@@ -132,6 +133,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == QCoreApplication::instance()) {
+            // Qt quits only once it has closed every visible top-level widget,
+            // and it cannot close one whose window has a parent, as the panel's
+            // has: hidden first, the panel does not stop the program quitting.
+            if (event->type() == QEvent::Quit)
+                static_cast<QWidget *>(parent())->hide();
+            return false;
+        }
         if (event->type() == QEvent::Show)
             xcb_map_window(m_connection, m_id);
         else if (event->type() == QEvent::Hide)

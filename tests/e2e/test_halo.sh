@@ -79,3 +79,12 @@ sleep 0.5
 halo_viewable && fail "the halo came back while off"
 [[ $(grep -c "^CreateNotify" "$XEV_LOG") == "$created_before" ]] || fail "a click was marked while the halo is off"
 program_running || fail "the program ended"
+
+# Quitting with the halo on ends the program.
+press_shortcut super+shift+h
+wait_for_setting isCursorHaloEnabled true
+xdotool mousemove_relative 5 0
+wait_until 10 "the halo to show again" halo_viewable
+choose_from_tray_menu 3 Up Return # "Quit"
+wait_for_exit 15
+[[ $EXIT_STATUS == 0 ]] || fail "the program ended with status $EXIT_STATUS"
