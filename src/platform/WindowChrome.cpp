@@ -141,6 +141,9 @@ protected:
                 static_cast<QWidget *>(parent())->hide();
             return false;
         }
+        // The application's filter sees every object's events too; only the panel's count here.
+        if (watched != parent())
+            return false;
         if (event->type() == QEvent::Show)
             xcb_map_window(m_connection, m_id);
         else if (event->type() == QEvent::Hide)
