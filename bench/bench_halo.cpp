@@ -24,6 +24,8 @@ struct HaloOn {
     EventMonitor::InMemoryBackend &pointer = *EventMonitor::inMemoryBackend();
 
     HaloOn() {
+        // Every event delivered as it comes, so that each iteration measures one.
+        pointer.setFramePacing(false);
         halo.isEnabled.set(true);
         pointer.moveMouse({300, 300});
         // Let the first show and its exposes settle.

@@ -3,6 +3,15 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
+    // Qt would merge pointer moves that queue up behind each other into the
+    // last one; a drawing needs every point the pointer passed.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    // The program's windows repaint small areas at display rate (a stroke's
+    // tail, the spotlight, a lens). Through shared memory Qt must wait for the
+    // X server at each repaint that overlaps the previous one, a round trip
+    // per frame that costs more than sending those few pixels over the socket.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorrivel"));
     QuorrivelApp quorrivel;

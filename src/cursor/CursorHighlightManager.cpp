@@ -7,6 +7,7 @@
 #include "platform/WindowChrome.h"
 
 #include <algorithm>
+#include <utility>
 
 using EventMonitor::EventType;
 using EventMonitor::maskOf;
@@ -85,7 +86,15 @@ void CursorHighlightManager::handleEvent(const EventMonitor::MouseEvent &event) 
     // The monitor reports where the pointer is now (read once per batch of
     // events), which is where the halo belongs.
     const QPointF location = event.location;
-    MainQueue::async(this, [this, location] { updateHaloPosition(location); });
+    // One queued update is enough: it takes the latest location when it runs.
+    const bool queued = m_pendingHaloLocation.has_value();
+    m_pendingHaloLocation = location;
+    if (!queued) {
+        MainQueue::async(this, [this] {
+            if (const std::optional<QPointF> latest = std::exchange(m_pendingHaloLocation, std::nullopt))
+                updateHaloPosition(*latest);
+        });
+    }
     if (event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown)
         handleClick(location, event.type == EventType::rightMouseDown);
 }
@@ -100,8 +109,7 @@ void CursorHighlightManager::updateHaloPosition(const QPointF &p) {
     if (!isEnabled.get() || !m_haloWindow)
         return;
     const double s = haloSize.get();
-    WindowChrome::setFrame(m_haloWindow.get(), QRectF(p.x() - s / 2, p.y() - s / 2, s, s));
-    WindowChrome::orderFront(m_haloWindow.get());
+    WindowChrome::placeInFront(m_haloWindow.get(), QRectF(p.x() - s / 2, p.y() - s / 2, s, s));
 }
 
 void CursorHighlightManager::updateHaloAppearance() {

@@ -90,6 +90,8 @@ private:
     void hideClickAnimations();
 
     EventMonitor::MonitorHandle m_eventMonitor;
+    // Where the queued halo update will put the halo; empty when none is queued.
+    std::optional<QPointF> m_pendingHaloLocation;
     std::unique_ptr<HaloWindow> m_haloWindow;
     std::vector<std::shared_ptr<ClickAnimationWindow>> m_clickAnimationWindows;
     std::vector<Cancellable> m_settingsObservers;

@@ -6,7 +6,7 @@
 
 HaloWindow::HaloWindow() : QWidget(nullptr) {
     setWindowTitle(QStringLiteral("Quorrivel Halo"));
-    WindowChrome::makeFloatingPanel(this);
+    WindowChrome::makeFloatingPanel(this, {.clear = true, .followsPointer = true});
     WindowChrome::setFrame(this, QRectF(0, 0, 40, 40));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -140,13 +140,13 @@ QRegion CommittedLayer::setStrokes(const StrokeList &next) {
             continue;
         }
         bounds.push_back(StrokeRenderer::paintedBounds(*s));
-        region += bounds.back().toAlignedRect();
+        region += StrokeRenderer::paintedRegion(*s);
         highlighterChange += isHighlighter(s);
     }
     for (std::size_t i = prefix; i < removedEnd; ++i) {
         if (kept.count(old[i].get()))
             continue;
-        region += m_bounds[i].toAlignedRect();
+        region += StrokeRenderer::paintedRegion(*old[i]);
         highlighterChange -= isHighlighter(old[i]);
     }
     bounds.insert(bounds.end(), m_bounds.end() - std::ptrdiff_t(suffix), m_bounds.end());
@@ -165,11 +165,23 @@ QRegion CommittedLayer::setStrokes(const StrokeList &next) {
     if (!orderKept || changedCount > maxChangedStrokes)
         return rebuildAll();
     if (appendOnly && !(addsOther && (hadHighlighters || highlighterChange > 0))) {
-        // New strokes on top, where a full repaint puts them too.
+        // New strokes on top, where a full repaint puts them too: painted in
+        // the rectangles along their course, which leaves out most of a long
+        // stroke's bounding box. The rectangles do not overlap, so no pixel
+        // is painted twice. Pens of a pixel or less are painted whole at any
+        // clip, so they are painted once.
+        const StrokeList added(next.begin() + std::ptrdiff_t(prefix), next.end());
+        const auto opacity = [this](const DrawingStroke &s) { return opacityOf(s); };
+        const QRegion changed = region & canvasRect();
+        const bool thin = std::any_of(added.begin(), added.end(), [](const StrokePtr &s) { return s->lineWidth <= 1; });
         QPainter painter(&m_image);
-        StrokeRenderer::drawStrokes(painter, StrokeList(next.begin() + std::ptrdiff_t(prefix), next.end()),
-                                    [this](const DrawingStroke &s) { return opacityOf(s); });
-        return region & canvasRect();
+        if (thin || changed.rectCount() > 4 * maxRegionRects) {
+            StrokeRenderer::drawStrokes(painter, added, opacity);
+        } else {
+            for (const QRect &r : changed)
+                StrokeRenderer::drawStrokes(painter, added, opacity, r);
+        }
+        return changed;
     }
     return repaint(region);
 }

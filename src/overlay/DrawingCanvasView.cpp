@@ -3,6 +3,7 @@
 #include "overlay/StrokeRenderer.h"
 #include "platform/MainQueue.h"
 #include "platform/WindowChrome.h"
+#include "platform/events/PointerCapture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -110,6 +111,12 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
     // Runs before the new value is stored, so both ends of the change are at hand.
     m_currentStrokeSubscription = m_state.subscribeToCurrentStroke(
         [this](const std::optional<DrawingStroke> &next) { currentStrokeWillChange(next); });
+    // A frame's captured moves are painted at once rather than a frame later.
+    if (PointerCapture *capture = PointerCapture::instance())
+        connect(capture, &PointerCapture::delivered, this, [this] {
+            if (m_pacer->hasPending())
+                m_pacer->flush();
+        });
 }
 
 DrawingCanvasView::~DrawingCanvasView() = default;
@@ -149,6 +156,11 @@ void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStrok
         m_ownStroke.reset();
     if (!showsNow && !showsNext)
         return; // another canvas's stroke
+    if (showsNow && !showsNext) {
+        // Gone (or committed, when the image of the committed strokes repaints the same place).
+        m_pacer->add(StrokeRenderer::paintedRegion(*m_state.currentStroke()));
+        return;
+    }
     QRectF changed;
     if (appending && showsNow && showsNext)
         changed = StrokeRenderer::appendedPointBounds(*next);
@@ -170,6 +182,10 @@ void DrawingCanvasView::mousePressEvent(QMouseEvent *event) {
     }
     m_dragging = true;
     handleDragChanged(event->position(), true);
+    // The drag's moves are read once per frame rather than woken for one by one.
+    if (m_dragging && window()->windowHandle())
+        if (PointerCapture *capture = PointerCapture::instance())
+            capture->begin(window()->windowHandle(), m_pacer->frameIntervalMs());
 }
 
 void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event) {

@@ -15,7 +15,8 @@ using Snapshot = std::shared_ptr<const StrokeList>;
 
 // The overlay's drawing: committed strokes, the stroke in progress and an undo
 // history of whole-list snapshots (at most 50). Every write of a property
-// emits objectWillChange() first, then publishes the new value, equal or not.
+// emits objectWillChange() first, then publishes the new value, equal or not;
+// writes of anything but the stroke in progress also emit strokesWillChange().
 class DrawingState : public QObject {
     Q_OBJECT
 
@@ -57,10 +58,16 @@ public:
 
 signals:
     void objectWillChange();
+    // Before a write of the stroke list or of a history: what views that do
+    // not show the stroke in progress listen to, as it changes with every
+    // pointer move of a drag.
+    void strokesWillChange();
 
 private:
     template <typename T> void write(Published<T> &property, T value) {
         emit objectWillChange();
+        if (static_cast<const void *>(&property) != static_cast<const void *>(&m_currentStroke))
+            emit strokesWillChange();
         property.assign(std::move(value));
     }
     void saveStateForUndo();

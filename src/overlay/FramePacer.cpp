@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 FramePacer::FramePacer(QWidget *widget) : QObject(widget), m_widget(widget) {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -46,6 +47,16 @@ void FramePacer::flush() {
     m_sinceFlush.start();
     if (m_dirty.isEmpty())
         return;
-    const QRegion dirty = std::exchange(m_dirty, QRegion());
+    QRegion dirty = std::exchange(m_dirty, QRegion());
+    // Each rectangle goes to the X server as a request of its own: a frame's
+    // few overlapping pieces of a stroke's tail cost less as their bounds.
+    if (dirty.rectCount() > 1) {
+        const QRect bounds = dirty.boundingRect();
+        std::int64_t area = 0;
+        for (const QRect &r : dirty)
+            area += std::int64_t(r.width()) * r.height();
+        if (std::int64_t(bounds.width()) * bounds.height() <= 2 * area + 64 * 64)
+            dirty = bounds;
+    }
     m_widget->update(dirty);
 }

@@ -38,7 +38,8 @@ OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *paren
     m_mainCanvas->setGeometry(rect());
 
     connect(&m_settings, &AppSettings::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
-    connect(&m_drawingState, &DrawingState::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
+    // Nothing laid out here depends on the stroke in progress.
+    connect(&m_drawingState, &DrawingState::strokesWillChange, this, &OverlayContainerView::scheduleRebuild);
 
     auto &center = NotificationCenter::defaultCenter();
     const auto observe = [&](const QString &name, std::function<void()> handler) {

@@ -17,7 +17,7 @@ class AppSettings;
 // the drawing canvas (a second one above it in whiteboard mode) and the
 // floating toolbar (placed at its remembered centre, dragged by the user), and turns the clear, undo and redo
 // commands of the rest of the program into changes of the drawing. It is rebuilt, one turn later, after every
-// change of the settings or of the drawing.
+// change of the settings or of the committed drawing and its history.
 class OverlayContainerView : public QWidget {
     Q_OBJECT
 

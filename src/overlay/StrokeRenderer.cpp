@@ -12,6 +12,23 @@ namespace StrokeRenderer {
 
 namespace {
 
+// Layers of up to this many bytes share one buffer that is kept between
+// strokes: a fresh large image costs a page fault for every 4 KB it touches.
+constexpr std::size_t maxSharedLayerBytes = std::size_t(16) << 20;
+
+// A layer image of `size`. Its pixels may live in the shared buffer, so it
+// must be gone before the next layer is made.
+QImage layerImage(const QSize &size) {
+    static thread_local std::vector<quint32> shared;
+    const std::size_t pixels = std::size_t(size.width()) * std::size_t(size.height());
+    if (pixels * 4 > maxSharedLayerBytes)
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (shared.size() < pixels)
+        shared.resize(pixels);
+    return QImage(reinterpret_cast<uchar *>(shared.data()), size.width(), size.height(), size.width() * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 // Room for round caps and joins, plus a pixel of antialiasing on each side.
 double strokeMargin(double lineWidth) {
     return std::max(lineWidth, 0.0) / 2 + 2;
@@ -238,7 +255,7 @@ void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::Compos
     const QRect pixels = QRectF(mapped.topLeft() * dpr, mapped.size() * dpr).toAlignedRect();
     if (pixels.isEmpty())
         return;
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = layerImage(pixels.size());
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
@@ -345,6 +362,34 @@ QRectF paintedBounds(const DrawingStroke &stroke) {
     if (path.elementCount() == 0)
         return {};
     return grown(path.controlPointRect(), strokeMargin(stroke.lineWidth));
+}
+
+QRegion paintedRegion(const DrawingStroke &stroke) {
+    const std::size_t n = stroke.points.size();
+    if (drawsAsShape(stroke) || drawsAsText(stroke) || n < 3)
+        return paintedBounds(stroke).toAlignedRect();
+    // At most this many rectangles: each costs a request to the X server when flushed.
+    constexpr std::size_t maxPieces = 10;
+    const std::size_t curves = n - 2;
+    const std::size_t perPiece = std::max<std::size_t>(4, (curves + maxPieces - 1) / maxPieces);
+    const double margin = strokeMargin(stroke.lineWidth);
+    const auto at = [&stroke](std::size_t i) { return codablePointAt(stroke.points, i); };
+    QRegion region;
+    // Spanned by hand: QRectF's union drops rectangles of no size.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const QRectF r = smoothedCurve(at, n, i).controlRect();
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+        if (i % perPiece == 0 || i + 2 == n) {
+            region += grown(QRectF(QPointF(x0, y0), QPointF(x1, y1)), margin).toAlignedRect();
+            x0 = y0 = INFINITY;
+            x1 = y1 = -INFINITY;
+        }
+    }
+    return region;
 }
 
 QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::optional<DrawingStroke> &after) {

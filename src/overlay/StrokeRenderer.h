@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <functional>
 
 // How strokes are painted. Every stroke goes into a transparent layer of its
@@ -53,6 +54,10 @@ QFont textFont(double fontSize);
 
 // Everything the stroke can paint, antialiasing included.
 QRectF paintedBounds(const DrawingStroke &stroke);
+// The same pixels in a few rectangles that follow a freehand stroke's course,
+// so that a long diagonal or wavy stroke does not stand for its whole bounding
+// box; one rectangle for other strokes.
+QRegion paintedRegion(const DrawingStroke &stroke);
 
 // What must be repainted when the stroke in progress changes from `before` to
 // `after` (either may be absent): for a freehand stroke that grew, only its tail.

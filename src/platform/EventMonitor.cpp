@@ -1,6 +1,7 @@
 #include "platform/EventMonitor.h"
 
 #include "platform/Screens.h"
+#include "platform/events/FramePacing.h"
 #include "platform/events/QtMouseEvents.h"
 #include "platform/events/X11PointerBackend.h"
 
@@ -132,12 +133,31 @@ InMemoryBackend *inMemoryBackend() {
 
 // ---- in-memory backend ----
 
-InMemoryBackend::InMemoryBackend() : m_location(Screens::mouseLocation()) {}
+InMemoryBackend::InMemoryBackend()
+    : m_location(Screens::mouseLocation()),
+      m_pacing(std::make_unique<events::FramePacing>(
+          [this](std::vector<MouseEvent> &batch) {
+              batch.insert(batch.end(), m_pending.begin(), m_pending.end());
+              m_pending.clear();
+          },
+          [](const MouseEvent &event) { deliverGlobal(event); }, [](bool) {})) {}
 
 InMemoryBackend::~InMemoryBackend() = default;
 
+bool InMemoryBackend::isPacing() const {
+    return m_pacing->isPacing();
+}
+
+void InMemoryBackend::setFramePacing(bool on) {
+    m_pacingOn = on;
+}
+
 void InMemoryBackend::setGlobalMask(EventMask mask) {
     m_mask = mask;
+    if (!mask) {
+        m_pending.clear();
+        m_pacing->stop();
+    }
     // Like the X server, report what reaches the program's own windows too.
     if (mask && !m_forwarder) {
         m_forwarder = std::make_unique<events::QtMouseEventWatcher>([this](const MouseEvent &event) {
@@ -151,8 +171,14 @@ void InMemoryBackend::setGlobalMask(EventMask mask) {
 
 void InMemoryBackend::report(const MouseEvent &event) {
     m_location = event.location;
-    if (m_mask & maskOf(event.type))
+    if (!(m_mask & maskOf(event.type)))
+        return;
+    if (!m_pacingOn && !m_pacing->isPacing()) {
         deliverGlobal(event);
+        return;
+    }
+    m_pending.push_back(event);
+    m_pacing->wake();
 }
 
 void InMemoryBackend::moveMouse(const QPointF &location) {

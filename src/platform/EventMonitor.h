@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Mouse event monitors and the mouse location, in the program's global
 // coordinates (points, origin at the bottom-left corner of the primary screen,
@@ -81,6 +82,9 @@ protected:
 };
 
 class InMemoryBackend;
+namespace events {
+class FramePacing;
+}
 
 // The active backend: the X11 one when Qt runs on xcb, the in-memory one otherwise.
 Backend &backend();
@@ -90,6 +94,10 @@ InMemoryBackend *inMemoryBackend();
 // Pointer events without a display: tests move the mouse and press buttons.
 // Like the X server, it also reports the mouse events that reach the program's
 // own windows (real Qt events, such as those QTest sends) to global monitors.
+// Like the X11 backend, it paces delivery to the display frame: the first
+// event after a quiet spell is delivered at once, later ones at the next frame,
+// the moves of a frame collapsed into its last one (presses and releases keep
+// their order and their own positions).
 class InMemoryBackend final : public Backend {
 public:
     InMemoryBackend();
@@ -105,12 +113,21 @@ public:
     // at `location`, moving the pointer there first if it is elsewhere.
     void click(const QPointF &location, int buttonNumber = 0);
 
+    // Whether a frame timer runs: events are being paced.
+    bool isPacing() const;
+    // Off: every event is delivered at once, as it is reported (benchmarks
+    // measure the cost of one event so). On by default.
+    void setFramePacing(bool on);
+
 private:
     void report(const MouseEvent &event);
 
     QPointF m_location;
     EventMask m_mask = 0;
     std::unique_ptr<QObject> m_forwarder;
+    std::vector<MouseEvent> m_pending;
+    bool m_pacingOn = true;
+    std::unique_ptr<events::FramePacing> m_pacing;
 };
 
 } // namespace EventMonitor

@@ -2,20 +2,25 @@
 
 #include "platform/Screens.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace WindowChrome {
 
 namespace {
 
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
+constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
 
 xcb_connection_t *x11Connection() {
     if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
@@ -29,6 +34,148 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     free(reply);
     return result;
 }
+
+// Qt keeps each screen's top-left corner and scales what lies beyond it.
+QRect qtToNative(const QRect &rect) {
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        if (!logical.contains(rect.center()))
+            continue;
+        const qreal ratio = screen->devicePixelRatio();
+        const QPointF topLeft = QPointF(logical.topLeft()) + QPointF(rect.topLeft() - logical.topLeft()) * ratio;
+        return QRect(topLeft.toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+    }
+    return rect;
+}
+
+// The X window a panel that follows the pointer sits in: override-redirect,
+// of the panel's visual, input-transparent, at the panel's frame. The program
+// selects no events on it, so moving and raising it sends nothing back; the
+// panel's own window stays at (0, 0) inside it and never hears of the moves.
+// Mapped while the panel is shown. Lives as long as the panel.
+class PanelCarrier : public QObject {
+public:
+    static PanelCarrier *of(const QWidget *panel) {
+        return dynamic_cast<PanelCarrier *>(panel->property(kCarrierProperty).value<QObject *>());
+    }
+
+    static void attach(QWidget *panel, xcb_connection_t *c) {
+        panel->winId(); // the panel's native window, with its flags and visual
+        QWindow *handle = panel->windowHandle();
+        const xcb_window_t panelId = xcb_window_t(panel->winId());
+        auto *attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, panelId), nullptr);
+        auto *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, panelId), nullptr);
+        if (!handle || !attributes || !geometry) {
+            free(attributes);
+            free(geometry);
+            return;
+        }
+        const xcb_visualid_t visual = attributes->visual;
+        const std::uint8_t depth = geometry->depth;
+        free(attributes);
+        free(geometry);
+
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_colormap_t colormap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, root, visual);
+        const xcb_window_t id = xcb_generate_id(c);
+        const QSize size = qtToNative(panel->geometry()).size().expandedTo(QSize(1, 1));
+        // In the order of their mask bits; a border pixel is needed for a visual other than the root's.
+        const std::uint32_t values[] = {0, 0, 1, colormap};
+        xcb_create_window(c, depth, id, root, 0, 0, std::uint16_t(size.width()), std::uint16_t(size.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                          values);
+        // Clicks go through to what lies below, as through the panel itself.
+        const xcb_xfixes_region_t empty = xcb_generate_id(c);
+        xcb_xfixes_create_region(c, empty, 0, nullptr);
+        xcb_xfixes_set_window_shape_region(c, id, kShapeInput, 0, 0, empty);
+        xcb_xfixes_destroy_region(c, empty);
+
+        auto *carrier = new PanelCarrier(panel, c, id, colormap);
+        panel->setProperty(kCarrierProperty, QVariant::fromValue<QObject *>(carrier));
+        panel->installEventFilter(carrier);
+        QCoreApplication::instance()->installEventFilter(carrier);
+        // Qt embeds the panel's window as a child of the carrier, at (0, 0).
+        panel->move(0, 0);
+        handle->setParent(carrier->m_host);
+        xcb_flush(c);
+    }
+
+    // Moves (and resizes) the carrier to `qtFrame`, in Qt's global geometry,
+    // and raises it above its siblings if asked; one request, nothing comes back.
+    void place(QWidget *panel, const QRect &qtFrame, bool raise) {
+        std::uint32_t values[5];
+        std::uint16_t mask = 0;
+        int n = 0;
+        if (qtFrame != m_frame) {
+            if (qtFrame.size() != m_frame.size())
+                panel->resize(qtFrame.size());
+            m_frame = qtFrame;
+            const QRect native = qtToNative(qtFrame);
+            values[n++] = std::uint32_t(native.x());
+            values[n++] = std::uint32_t(native.y());
+            values[n++] = std::uint32_t(std::max(native.width(), 1));
+            values[n++] = std::uint32_t(std::max(native.height(), 1));
+            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        }
+        if (raise) {
+            values[n++] = XCB_STACK_MODE_ABOVE;
+            mask |= XCB_CONFIG_WINDOW_STACK_MODE;
+        }
+        if (!mask)
+            return;
+        xcb_configure_window(m_connection, m_id, mask, values);
+        xcb_flush(m_connection);
+    }
+
+    QRect frame() const { return m_frame; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == QCoreApplication::instance()) {
+            // Qt quits only once it has closed every visible top-level widget,
+            // and it cannot close one whose window has a parent, as the panel's
+            // has: hidden first, the panel does not stop the program quitting.
+            if (event->type() == QEvent::Quit)
+                static_cast<QWidget *>(parent())->hide();
+            return false;
+        }
+        // The application's filter sees every object's events too; only the panel's count here.
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::Show)
+            xcb_map_window(m_connection, m_id);
+        else if (event->type() == QEvent::Hide)
+            xcb_unmap_window(m_connection, m_id);
+        else
+            return QObject::eventFilter(watched, event);
+        xcb_flush(m_connection);
+        return false;
+    }
+
+private:
+    // XCB_SHAPE_SK_INPUT, without pulling in the shape extension for one constant.
+    static constexpr std::uint8_t kShapeInput = 2;
+
+    PanelCarrier(QWidget *panel, xcb_connection_t *c, xcb_window_t id, xcb_colormap_t colormap)
+        : QObject(panel), m_connection(c), m_id(id), m_host(QWindow::fromWinId(id)) {
+        // The panel's Qt window becomes a child of m_host, so m_host and the
+        // X window may only go once the panel's own window is gone: at the end
+        // of the panel's destruction, after this object (one of its children).
+        QObject::connect(panel, &QObject::destroyed, [c, id, colormap, host = QPointer<QWindow>(m_host)] {
+            delete host.data();
+            xcb_destroy_window(c, id);
+            xcb_free_colormap(c, colormap);
+            xcb_flush(c);
+        });
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_id;
+    QWindow *m_host;
+    QRect m_frame;
+};
 
 } // namespace
 
@@ -57,6 +204,10 @@ void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
         window->setAutoFillBackground(true);
     }
     window->setProperty(kFloatingPanelProperty, true);
+    if (style.followsPointer) {
+        if (xcb_connection_t *c = x11Connection())
+            PanelCarrier::attach(window, c);
+    }
 }
 
 bool isFloatingPanel(const QWidget *window) {
@@ -110,10 +261,15 @@ bool ignoresMouseEvents(const QWidget *window) {
 }
 
 void setFrame(QWidget *window, const QRectF &frame) {
-    window->setGeometry(Screens::toQt(frame).toRect());
+    if (PanelCarrier *carrier = PanelCarrier::of(window))
+        carrier->place(window, Screens::toQt(frame).toRect(), false);
+    else
+        window->setGeometry(Screens::toQt(frame).toRect());
 }
 
 QRectF frame(const QWidget *window) {
+    if (const PanelCarrier *carrier = PanelCarrier::of(window))
+        return Screens::fromQt(QRectF(carrier->frame()));
     return Screens::fromQt(QRectF(window->geometry()));
 }
 
@@ -122,9 +278,26 @@ void orderFront(QWidget *window, bool activate) {
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    window->raise();
+    if (PanelCarrier *carrier = PanelCarrier::of(window))
+        carrier->place(window, carrier->frame(), true);
+    else
+        window->raise();
     if (activate)
         window->activateWindow();
+}
+
+void placeInFront(QWidget *window, const QRectF &frame) {
+    PanelCarrier *carrier = PanelCarrier::of(window);
+    if (!carrier) {
+        setFrame(window, frame);
+        orderFront(window);
+        return;
+    }
+    // Placed before it shows (the carrier is mapped when the panel shows), so
+    // it does not show at its old place first.
+    carrier->place(window, Screens::toQt(frame).toRect(), true);
+    if (window->isHidden())
+        window->show();
 }
 
 } // namespace WindowChrome

@@ -15,6 +15,11 @@ void makeFloatingClearWindow(QWidget *window);
 // opaque black with the window manager's shadow.
 struct FloatingPanelStyle {
     bool clear = true;
+    // Moved and raised many times a second (it follows the pointer). On X11
+    // the panel then sits in a window of the program's own that hears no
+    // events: a move is one request, where a move of Qt's window would come
+    // back as events and round trips that wake two threads each time.
+    bool followsPointer = false;
 };
 
 // A window that floats above the others, lets every click through, shows on
@@ -33,7 +38,8 @@ void showOnAllDesktops(QWidget *window);
 void setIgnoresMouseEvents(QWidget *window, bool ignores);
 bool ignoresMouseEvents(const QWidget *window);
 
-// Places the window over `frame`, given in global coordinates.
+// Places the window over `frame`, given in global coordinates; sends nothing
+// for a panel that follows the pointer and is already there.
 void setFrame(QWidget *window, const QRectF &frame);
 // The window's frame in global coordinates.
 QRectF frame(const QWidget *window);
@@ -41,5 +47,9 @@ QRectF frame(const QWidget *window);
 // Brings the window to the front, restoring it when minimised; with
 // `activate` it also takes keyboard focus.
 void orderFront(QWidget *window, bool activate = false);
+
+// setFrame() and orderFront() without activation; for a panel that follows
+// the pointer, in one request.
+void placeInFront(QWidget *window, const QRectF &frame);
 
 } // namespace WindowChrome

@@ -7,10 +7,20 @@ start_desktop
 start_program
 wait_for_tray_icon
 
+# A search that meets a window going away may find nothing, and xwininfo
+# given no id waits for a click: so no id, no question.
 halo_id() { window_id "Quorrivel Halo"; }
-halo_viewable() { xwininfo -id "$(halo_id)" | grep -q "Map State: IsViewable"; }
+halo_viewable() {
+    local id
+    id=$(halo_id) || return 1
+    xwininfo -id "$id" | grep -q "Map State: IsViewable"
+}
 # Whether the halo is on screen with its centre at (x, y).
-halo_centred_at() { halo_viewable && [[ $(window_centre "$(halo_id)") == "$1 $2" ]]; }
+halo_centred_at() {
+    local id
+    id=$(halo_id) || return 1
+    xwininfo -id "$id" | grep -q "Map State: IsViewable" && [[ $(window_centre "$id") == "$1 $2" ]]
+}
 
 # Window creation on the root, as xev reports it: a click window lives only
 # half a second, too short to be sure of catching it by polling.
@@ -41,7 +51,8 @@ xdotool mousemove_relative 20 20
 wait_until 10 "the halo centred on the pointer" halo_centred_at 420 320
 # The window manager leaves the halo alone: no frame, no task-bar entry, on
 # every desktop, and no focus taken from the application being presented.
-xwininfo -id "$(halo_id)" | grep -q "Override Redirect State: yes" || fail "the halo is managed by the window manager"
+halo=$(halo_id) || fail "no halo window"
+xwininfo -id "$halo" | grep -q "Override Redirect State: yes" || fail "the halo is managed by the window manager"
 shot=$(screenshot halo)
 pixel_near "$shot" 437 320 50 173 230 12 || fail "no cyan ring right of the pointer: $(pixel "$shot" 437 320)"
 pixel_near "$shot" 403 320 50 173 230 12 || fail "no cyan ring left of the pointer: $(pixel "$shot" 403 320)"
@@ -79,3 +90,12 @@ sleep 0.5
 halo_viewable && fail "the halo came back while off"
 [[ $(grep -c "^CreateNotify" "$XEV_LOG") == "$created_before" ]] || fail "a click was marked while the halo is off"
 program_running || fail "the program ended"
+
+# Quitting with the halo on ends the program.
+press_shortcut super+shift+h
+wait_for_setting isCursorHaloEnabled true
+xdotool mousemove_relative 5 0
+wait_until 10 "the halo to show again" halo_viewable
+choose_from_tray_menu 3 Up Return # "Quit"
+wait_for_exit 15
+[[ $EXIT_STATUS == 0 ]] || fail "the program ended with status $EXIT_STATUS"

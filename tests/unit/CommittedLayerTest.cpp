@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -104,6 +105,27 @@ TEST_F(CommittedLayerTest, EveryKindOfChangeGivesThePixelsOfAFullPaintAndReports
 
     change({}, "everything cleared");
     change(snapshot, "everything back");
+}
+
+// A long wavy stroke added on top is painted only along its course, in many
+// rectangles; a thin one is painted whole.
+TEST_F(CommittedLayerTest, LongStrokesAddedOnTopGiveThePixelsOfAFullPaint) {
+    // Pens only: with highlighters present a pen is not painted on top.
+    strokes.removeIf([](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
+    layer.rebuild(strokes, opacities, size, 1.0);
+    for (const double width : {1.0, 2.0, 7.0, 18.0}) {
+        SCOPED_TRACE(width);
+        std::vector<QPointF> wave;
+        for (int i = 0; i <= 300; ++i)
+            wave.emplace_back(5 + i * 1.03, 120 + 100 * std::sin(i / 9.0 + width));
+        StrokeList next = strokes;
+        next.push_back(std::make_shared<const DrawingStroke>(
+            DrawingStroke(Color::fromQColor(QColor(30, 120, 230, 170)), width, DrawingTool::pen, wave)));
+        const int rebuilds = layer.fullRebuilds();
+        change(next, "a long wave added");
+        EXPECT_EQ(layer.fullRebuilds(), rebuilds);
+        EXPECT_GT(StrokeRenderer::paintedRegion(*next.back()).rectCount(), 4);
+    }
 }
 
 TEST_F(CommittedLayerTest, AnUnchangedListOrOpacityChangesNothing) {

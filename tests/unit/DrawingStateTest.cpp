@@ -1,6 +1,7 @@
 #include "overlay/DrawingState.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 namespace {
@@ -227,4 +228,34 @@ TEST(DrawingState, SnapshotsShareStrokesButStayIndependent) {
     EXPECT_EQ((*snapshot)[5], original);
     EXPECT_EQ(original->points.size(), 2u);
     EXPECT_EQ(state.strokes()[5]->points.size(), 1u);
+}
+
+// The root view rebuilds on strokesWillChange only; a drag writes the stroke in
+// progress at every move and must not announce a change of the strokes.
+TEST(DrawingState, OnlyWritesBesideTheStrokeInProgressAnnounceAChangeOfTheStrokes) {
+    struct Case {
+        const char *name;
+        std::function<void(DrawingState &)> write;
+        bool announces;
+    };
+    const std::vector<Case> cases = {
+        {"set the stroke in progress", [](DrawingState &s) { s.setCurrentStroke(stroke()); }, false},
+        {"cancel the stroke in progress", [](DrawingState &s) { s.cancelCurrentStroke(); }, false},
+        {"add", [](DrawingState &s) { s.addStroke(stroke(5)); }, true},
+        {"set the strokes", [](DrawingState &s) { s.setStrokes({}); }, true},
+        {"remove", [](DrawingState &s) { s.removeStroke(s.strokes().front()->id); }, true},
+        {"undo", [](DrawingState &s) { s.undo(); }, true},
+        {"clear", [](DrawingState &s) { s.clearAll(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingState state;
+        addStrokes(state, 2);
+        int announced = 0;
+        QObject::connect(&state, &DrawingState::strokesWillChange, [&] { ++announced; });
+        WillChangeCounter changes(state);
+        c.write(state);
+        EXPECT_GT(changes.count, 0);
+        EXPECT_EQ(announced > 0, c.announces);
+    }
 }

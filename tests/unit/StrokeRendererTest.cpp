@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <random>
 
 using namespace StrokeRenderer;
@@ -374,6 +375,61 @@ TEST(StrokeRenderer, AppendedPointBoundsHoldEveryChangedPixelAndStaySmall) {
                 EXPECT_LT(changed.width() * changed.height(), whole.width() * whole.height() / 4) << n;
             }
             before = after;
+        }
+    }
+}
+
+// The region that stands for a stroke when it appears or goes holds every
+// pixel it paints, and follows a wavy stroke rather than its bounding box.
+TEST(StrokeRenderer, PaintedRegionHoldsEveryPaintedPixelAndFollowsTheStroke) {
+    std::vector<QPointF> wave;
+    for (int i = 0; i <= 120; ++i)
+        wave.emplace_back(10 + i * 2.3, 150 + 120 * std::sin(i / 12.0));
+    struct Case {
+        const char *name;
+        DrawingStroke stroke;
+        bool follows; // much smaller than the bounding box
+    };
+    DrawingStroke rect(Color::named(NamedColor::blue), 6, DrawingTool::rectangle, {{40, 40}});
+    rect.isShape = true;
+    rect.shapeType = ShapeType::rectangle;
+    rect.shapeRect = CodableRect(QRectF(40, 40, 200, 150));
+    const std::vector<Case> cases = {
+        {"thin pen wave", DrawingStroke(Color::named(NamedColor::red), 1, DrawingTool::pen, wave), true},
+        {"pen wave", DrawingStroke(Color::named(NamedColor::red).withAlpha(0.6), 5, DrawingTool::pen, wave), true},
+        {"wide highlighter wave", DrawingStroke(Color::named(NamedColor::yellow), 24, DrawingTool::highlighter, wave),
+         false},
+        {"three points", DrawingStroke(Color::named(NamedColor::red), 8, DrawingTool::pen, {{20, 20}, {60, 200}, {250, 30}}),
+         false},
+        {"two points", DrawingStroke(Color::named(NamedColor::red), 8, DrawingTool::pen, {{20, 20}, {250, 280}}), false},
+        {"rectangle", rect, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegion region = paintedRegion(c.stroke);
+        QImage image = canvas({300, 300});
+        {
+            QPainter painter(&image);
+            drawStroke(painter, c.stroke, blendModeFor(c.stroke));
+        }
+        int painted = 0, outside = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0)
+                    continue;
+                ++painted;
+                outside += !region.contains(QPoint(x, y));
+            }
+        EXPECT_GT(painted, 100);
+        EXPECT_EQ(outside, 0);
+        EXPECT_LE(region.rectCount(), 64);
+        const QRect box = paintedBounds(c.stroke).toAlignedRect();
+        EXPECT_TRUE(box.contains(region.boundingRect()));
+        if (c.follows) {
+            std::size_t area = 0;
+            for (const QRect &r : region)
+                area += std::size_t(r.width()) * std::size_t(r.height());
+            EXPECT_LT(area, std::size_t(box.width()) * std::size_t(box.height()) / 2);
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "model/StringEnum.h"
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/StrokeRenderer.h"
+#include "platform/events/PointerCapture.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScreen>
@@ -512,4 +514,78 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
     const QColor faded = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
     EXPECT_LT(std::abs(faded.red() - 40), std::abs(full.red() - 40)) << "the stroke shows fainter";
+}
+
+// During a drag on X11 the moves and the release are read on a connection of
+// their own and handed to Qt's input delivery in batches: every one of them
+// must reach the stroke, and the release must end it as a direct one would.
+TEST_F(CanvasTest, PointerEventsHandedOnInABatchReachTheStrokeAndTheReleaseEndsIt) {
+    // The press comes through the window system as always.
+    CapturedPointerEvent press;
+    press.type = QEvent::MouseButtonPress;
+    press.local = QPointF(20, 30);
+    press.global = host->mapToGlobal(QPoint(20, 30));
+    press.button = Qt::LeftButton;
+    press.buttons = Qt::LeftButton;
+    PointerCapture::deliver(host->windowHandle(), {press});
+    ASSERT_TRUE(state.currentStroke());
+    std::vector<CapturedPointerEvent> batch;
+    std::vector<QPointF> expected = {QPointF(20, 30)};
+    for (int i = 1; i <= 40; ++i) {
+        CapturedPointerEvent move;
+        move.local = QPointF(20 + i * 7, 30 + (i % 5) * 9);
+        move.global = host->mapToGlobal(move.local.toPoint());
+        move.buttons = Qt::LeftButton;
+        batch.push_back(move);
+        expected.push_back(move.local);
+    }
+    PointerCapture::deliver(host->windowHandle(), batch);
+    ASSERT_TRUE(state.currentStroke());
+    EXPECT_EQ(state.currentStroke()->points.size(), expected.size()) << "no move was dropped or merged";
+
+    // The server reports the release where the last move went.
+    CapturedPointerEvent release = batch.back();
+    release.type = QEvent::MouseButtonRelease;
+    release.button = Qt::LeftButton;
+    release.buttons = Qt::NoButton;
+    PointerCapture::deliver(host->windowHandle(), {release});
+    expected.push_back(release.local);
+
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_FALSE(state.currentStroke());
+    std::vector<QPointF> points;
+    for (const auto &p : completed[0].points)
+        points.push_back(p.cgPoint());
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "Qt knows the button is up";
+
+    // Presses and releases that come the usual way still draw.
+    drag({QPoint(50, 200), QPoint(90, 210), QPoint(130, 220)});
+    ASSERT_EQ(completed.size(), 2u);
+    EXPECT_EQ(completed[1].points.size(), 4u);
+}
+
+// Each rectangle of a repaint is a request to the X server of its own: a
+// frame's overlapping pieces go as their bounds, pieces far apart stay apart.
+TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart) {
+    struct Recorder : QWidget {
+        std::vector<QRegion> painted;
+        void paintEvent(QPaintEvent *event) override { painted.push_back(event->region()); }
+    } widget;
+    widget.resize(400, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
+    FramePacer pacer(&widget);
+    const auto paintedAfter = [&](const QRegion &added) {
+        widget.painted.clear();
+        pacer.add(added);
+        pacer.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000));
+        return widget.painted.empty() ? QRegion() : widget.painted.back();
+    };
+    const QRegion tail = QRegion(100, 100, 30, 20) + QRegion(120, 110, 30, 25) + QRegion(140, 125, 20, 30);
+    EXPECT_EQ(paintedAfter(tail), QRegion(tail.boundingRect()));
+    const QRegion apart = QRegion(0, 0, 10, 10) + QRegion(300, 200, 10, 10);
+    EXPECT_EQ(paintedAfter(apart), apart);
 }

@@ -9,9 +9,11 @@
 #include "platform/WindowChrome.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -103,6 +105,11 @@ QPointF centreOf(const QWidget *window) {
     return WindowChrome::frame(window).center();
 }
 
+// Runs the event loop until the pointer's paced events are all delivered.
+void deliverPaced() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return !pointer().isPacing(); }, 10000));
+}
+
 } // namespace
 
 TEST_F(CursorHighlightManagerTest, SwitchingOnTwiceInstallsOneMonitorAndOffRemovesItAndHidesTheHalo) {
@@ -149,6 +156,35 @@ TEST_F(CursorHighlightManagerTest, AManagerDestroyedWhileOnLeavesNoMonitorBehind
     }
     EXPECT_EQ(EventMonitor::globalMonitorCount(), 0u);
     QTest::qWait(20); // the sanitizer build stops on a call into the freed manager
+}
+
+TEST_F(CursorHighlightManagerTest, EventsHeardBeforeTheQueuedUpdateRunsMoveTheHaloOnceToTheLatestPlace) {
+    CursorHighlightManager halo(settings);
+    halo.isEnabled.set(true);
+    pointer().moveMouse({100, 100});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
+    deliverPaced();
+
+    // Where the halo window stood at each of its moves.
+    struct MoveRecorder : QObject {
+        std::vector<QPointF> centres;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (event->type() == QEvent::Move)
+                centres.push_back(centreOf(static_cast<QWidget *>(watched)));
+            return false;
+        }
+    } moves;
+    halo.haloWindow()->installEventFilter(&moves);
+    using EventMonitor::EventType;
+    halo.handleEvent({EventType::mouseMoved, {150, 120}, -1});
+    halo.handleEvent({EventType::mouseMoved, {180, 140}, -1});
+    EXPECT_EQ(centreOf(halo.haloWindow()), QPointF(100, 100)) << "the update waits for a later turn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centreOf(halo.haloWindow()) == QPointF(180, 140); }));
+    QTest::qWait(20);
+    EXPECT_EQ(std::count(moves.centres.begin(), moves.centres.end(), QPointF(150, 120)), 0)
+        << "one queued update, which takes the latest place";
+    EXPECT_EQ(centreOf(halo.haloWindow()), QPointF(180, 140));
+    halo.haloWindow()->removeEventFilter(&moves);
 }
 
 TEST_F(CursorHighlightManagerTest, ANewSizeReachesTheFrameAtTheNextEventAndOffBeforeTheUpdateKeepsItHidden) {
@@ -217,6 +253,7 @@ TEST_F(CursorHighlightManagerTest, LeftAndRightPressesAnywhereOpenOneClickWindow
         SCOPED_TRACE(testing::Message() << "button " << c.button << ", " << rawValue(c.type).toStdString());
         halo.clickAnimationType.set(c.type);
         pointer().click({500, 120}, c.button);
+        deliverPaced();
         const auto windows = halo.clickAnimationWindows();
         ASSERT_EQ(windows.size(), c.animated ? 1u : 0u);
         if (c.animated) {
@@ -240,6 +277,7 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     pointer().click({100, 100}, 0);
     pointer().click({140, 100}, 1);
     pointer().click({180, 100}, 0);
+    deliverPaced(); // all three in one frame
     auto windows = halo.clickAnimationWindows();
     ASSERT_EQ(windows.size(), 3u);
     std::vector<QPointer<ClickAnimationWindow>> watched(windows.begin(), windows.end());
@@ -261,6 +299,7 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
         EXPECT_TRUE(w.isNull()) << "a removed click window is closed and freed";
 
     pointer().click({100, 100}, 0);
+    deliverPaced();
     EXPECT_TRUE(halo.clickAnimationWindows().empty()) << "no click windows while the halo is off";
 }
 

@@ -75,10 +75,12 @@ TEST_F(HaloWindowsTest, AClickOnTheProgramsOwnWindowIsAnimatedOnce) {
 
     QTest::mouseClick(button.windowHandle(), Qt::LeftButton, {}, QPoint(80, 30));
     EXPECT_EQ(clicked, 1) << "the click goes on to its window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pointer().isPacing(); }, 10000));
     ASSERT_EQ(halo.clickAnimationWindows().size(), 1u);
     EXPECT_EQ(WindowChrome::frame(halo.clickAnimationWindows().front()).center(),
               WindowChrome::frame(&button).center());
     QTest::mouseClick(&button, Qt::RightButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pointer().isPacing(); }, 10000));
     ASSERT_EQ(halo.clickAnimationWindows().size(), 2u);
     EXPECT_TRUE(halo.clickAnimationWindows().back()->view().isRightClick);
 }

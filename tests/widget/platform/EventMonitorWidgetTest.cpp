@@ -85,6 +85,7 @@ TEST(EventMonitorWidget, GlobalMonitorAlsoHearsPressesOnTheProgramsOwnWindowsOnc
         kMouseDownMask | maskOf(EventType::leftMouseUp), [&](const MouseEvent &e) { heard.push_back(e); });
     QTest::mouseClick(f.inner, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(f.window->windowHandle(), Qt::MiddleButton, {}, QPoint(150, 10));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !inMemoryBackend()->isPacing(); }, 10000));
     removeMonitor(global);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0].type, EventType::leftMouseDown);

@@ -1,0 +1,347 @@
+#include "platform/events/PointerCapture.h"
+
+#include "platform/Diagnostics.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace {
+
+constexpr std::uint32_t grabMask =
+    XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
+
+bool qtRunsOnXcb() {
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Qt's button for an X button number, as Qt's own X connection maps them;
+// nothing for the wheel (4 to 7), whose presses are not clicks.
+Qt::MouseButton qtButton(std::uint32_t xButton) {
+    switch (xButton) {
+    case 1:
+        return Qt::LeftButton;
+    case 2:
+        return Qt::MiddleButton;
+    case 3:
+        return Qt::RightButton;
+    case 8:
+        return Qt::BackButton;
+    case 9:
+        return Qt::ForwardButton;
+    default:
+        if (xButton >= 10 && xButton <= 31)
+            return Qt::MouseButton(Qt::ExtraButton3 << (xButton - 10));
+        return Qt::NoButton;
+    }
+}
+
+Qt::MouseButtons buttonsInMask(const std::uint32_t *mask, int words) {
+    Qt::MouseButtons buttons;
+    for (int bit = 1; bit < words * 32 && bit <= 31; ++bit)
+        if (mask[bit / 32] & (1u << (bit % 32)))
+            buttons |= qtButton(std::uint32_t(bit));
+    return buttons;
+}
+
+Qt::KeyboardModifiers qtModifiers(std::uint32_t state) {
+    Qt::KeyboardModifiers modifiers;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    if (state & XCB_MOD_MASK_4)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+// Whole pixels, cut towards zero as Qt's X connection does.
+double wholePixels(xcb_input_fp1616_t value) {
+    return double(int(double(value) / 0x10000));
+}
+
+// What `connection` selects on `window` for all devices, as the words of one
+// event mask (its header first); empty when it selects nothing there.
+std::vector<std::uint32_t> selection(xcb_connection_t *connection, std::uint32_t window) {
+    std::vector<std::uint32_t> words;
+    auto *reply = xcb_input_xi_get_selected_events_reply(
+        connection, xcb_input_xi_get_selected_events(connection, window), nullptr);
+    if (!reply)
+        return words;
+    for (auto it = xcb_input_xi_get_selected_events_masks_iterator(reply); it.rem; xcb_input_event_mask_next(&it)) {
+        if (it.data->deviceid != XCB_INPUT_DEVICE_ALL || it.data->mask_len == 0)
+            continue;
+        const std::uint32_t *mask = xcb_input_event_mask_mask(it.data);
+        std::uint32_t header;
+        static_assert(sizeof(header) == sizeof(xcb_input_event_mask_t));
+        std::memcpy(&header, it.data, sizeof(header));
+        words.push_back(header);
+        words.insert(words.end(), mask, mask + it.data->mask_len);
+        break;
+    }
+    free(reply);
+    return words;
+}
+
+// The physical pointing devices that move `pointer`.
+std::vector<std::uint16_t> devicesOf(xcb_connection_t *connection, std::uint16_t pointer) {
+    std::vector<std::uint16_t> devices;
+    auto *reply = xcb_input_xi_query_device_reply(
+        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    if (!reply)
+        return devices;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem; xcb_input_xi_device_info_next(&it))
+        if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER && it.data->attachment == pointer)
+            devices.push_back(it.data->deviceid);
+    free(reply);
+    return devices;
+}
+
+} // namespace
+
+std::unique_ptr<PointerCapture> PointerCapture::create() {
+    if (!qtRunsOnXcb())
+        return nullptr;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(connection, &xcb_input_id);
+    auto *version =
+        xi && xi->present
+            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
+            : nullptr;
+    const bool usable =
+        version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
+    free(version);
+    if (!usable) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::unique_ptr<PointerCapture>(new PointerCapture(connection, xi->major_opcode));
+}
+
+PointerCapture *PointerCapture::instance() {
+    static const std::unique_ptr<PointerCapture> capture = create();
+    return capture.get();
+}
+
+PointerCapture::PointerCapture(xcb_connection_t *connection, std::uint8_t xiOpcode)
+    : m_connection(connection), m_xiOpcode(xiOpcode) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &PointerCapture::deliverPending);
+}
+
+PointerCapture::~PointerCapture() {
+    xcb_disconnect(m_connection);
+}
+
+bool PointerCapture::begin(QWindow *window, int frameMs) {
+    if (!window || xcb_connection_has_error(m_connection))
+        return false;
+    if (isActive())
+        return m_window == window; // a further press of the same drag, handed on from here
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *qt = x11->connection();
+    if (!m_pointer) {
+        auto *reply = xcb_input_xi_get_client_pointer_reply(qt, xcb_input_xi_get_client_pointer(qt, XCB_NONE), nullptr);
+        m_pointer = reply ? reply->deviceid : 0;
+        free(reply);
+        if (!m_pointer)
+            return false;
+    }
+    const auto id = std::uint32_t(window->winId());
+    // Qt selects its events for every device, the physical ones behind the
+    // pointer too, whose moves no grab of the pointer takes away: meanwhile
+    // it selects the moves of the pointer alone, which it keeps until this
+    // connection's grab takes them.
+    m_qtSelection = selection(qt, id);
+    if (!m_qtSelection.empty()) {
+        std::vector<std::uint32_t> masks = m_qtSelection;
+        masks[1] &= ~std::uint32_t(XCB_INPUT_XI_EVENT_MASK_MOTION);
+        masks.insert(masks.end(), m_qtSelection.begin(), m_qtSelection.end());
+        reinterpret_cast<xcb_input_event_mask_t *>(&masks[m_qtSelection.size()])->deviceid =
+            XCB_INPUT_DEVICE_ALL_MASTER;
+        xcb_input_xi_select_events(qt, id, 2, reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
+    }
+    // The press gave Qt's connection the pointer, and the device that was
+    // pressed, until the release; hand the pointer over and let the device go.
+    // The round trip makes sure the server has let go before this connection asks.
+    xcb_input_xi_ungrab_device(qt, XCB_CURRENT_TIME, m_pointer);
+    for (std::uint16_t device : devicesOf(qt, m_pointer))
+        xcb_input_xi_ungrab_device(qt, XCB_CURRENT_TIME, device);
+    free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    m_windowId = id;
+    if (!grab(id)) {
+        restoreQtSelection();
+        Diagnostics::printLine(QStringLiteral("Failed to take the pointer for a drag; Qt delivers its events"));
+        return false;
+    }
+    m_window = window;
+    m_timer.start(std::max(1, frameMs));
+    return true;
+}
+
+bool PointerCapture::grab(std::uint32_t window) {
+    const std::uint32_t mask = grabMask;
+    auto *reply = xcb_input_xi_grab_device_reply(
+        m_connection,
+        xcb_input_xi_grab_device(m_connection, window, XCB_CURRENT_TIME, XCB_CURSOR_NONE, m_pointer,
+                                 XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, false, 1, &mask),
+        nullptr);
+    const bool taken = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    return taken;
+}
+
+void PointerCapture::deliverPending() {
+    if (!m_window) {
+        end();
+        return;
+    }
+    std::vector<CapturedPointerEvent> batch;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if (auto decoded = decode(event, m_xiOpcode))
+            batch.push_back(*decoded);
+        free(event);
+    }
+    if (batch.empty()) {
+        checkStillPressed();
+        return;
+    }
+    const QPointer<QWindow> window = m_window;
+    if (batch.back().buttons == Qt::NoButton) {
+        // Let go first: whatever the release leads to (a menu, say) may want the pointer.
+        // Events that came here until the server let go follow the batch; a
+        // press among them begins a new capture as it is delivered.
+        end();
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if (auto decoded = decode(event, m_xiOpcode))
+                batch.push_back(*decoded);
+            free(event);
+        }
+    }
+    deliver(window, batch);
+    emit delivered();
+}
+
+void PointerCapture::checkStillPressed() {
+    // The server ends the grab by itself when the window goes away from the
+    // screen; then the release comes to whatever lies under the pointer.
+    auto *reply = xcb_input_xi_query_pointer_reply(
+        m_connection, xcb_input_xi_query_pointer(m_connection, std::uint32_t(m_window->winId()), m_pointer),
+        nullptr);
+    if (!reply) {
+        end();
+        return;
+    }
+    const Qt::MouseButtons held =
+        buttonsInMask(xcb_input_xi_query_pointer_buttons(reply), xcb_input_xi_query_pointer_buttons_length(reply));
+    CapturedPointerEvent release;
+    release.type = QEvent::MouseButtonRelease;
+    release.local = QPointF(wholePixels(reply->win_x), wholePixels(reply->win_y));
+    release.global = QPointF(wholePixels(reply->root_x), wholePixels(reply->root_y));
+    free(reply);
+    if (held != Qt::NoButton)
+        return;
+    const QPointer<QWindow> window = m_window;
+    end();
+    // Qt still takes the button for held, unless its release came to Qt before the grab.
+    Qt::MouseButtons qtHeld = QGuiApplication::mouseButtons();
+    std::vector<CapturedPointerEvent> releases;
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (!(qtHeld & button))
+            continue;
+        qtHeld &= ~button;
+        release.button = button;
+        release.buttons = qtHeld;
+        releases.push_back(release);
+    }
+    deliver(window, releases);
+}
+
+void PointerCapture::restoreQtSelection() {
+    if (m_qtSelection.empty())
+        return;
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+        // Qt's own selection again, and none for the pointer alone.
+        std::vector<std::uint32_t> masks = m_qtSelection;
+        masks.insert(masks.end(), m_qtSelection.size(), 0);
+        reinterpret_cast<xcb_input_event_mask_t *>(&masks[m_qtSelection.size()])->deviceid =
+            XCB_INPUT_DEVICE_ALL_MASTER;
+        reinterpret_cast<xcb_input_event_mask_t *>(&masks[m_qtSelection.size()])->mask_len =
+            std::uint16_t(m_qtSelection.size() - 1);
+        xcb_input_xi_select_events(x11->connection(), m_windowId, 2,
+                                   reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
+        xcb_flush(x11->connection());
+    }
+    m_qtSelection.clear();
+}
+
+void PointerCapture::end() {
+    m_timer.stop();
+    m_window = nullptr;
+    restoreQtSelection();
+    xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, m_pointer);
+    xcb_flush(m_connection);
+}
+
+std::optional<CapturedPointerEvent> PointerCapture::decode(const xcb_generic_event_t *event, std::uint8_t xiOpcode) {
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return std::nullopt;
+    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+    if (generic->extension != xiOpcode)
+        return std::nullopt;
+    auto *device = const_cast<xcb_input_button_press_event_t *>(
+        reinterpret_cast<const xcb_input_button_press_event_t *>(event));
+    CapturedPointerEvent decoded;
+    // The mask holds the buttons as they were before the event.
+    decoded.buttons = buttonsInMask(xcb_input_button_press_button_mask(device), device->buttons_len);
+    switch (generic->event_type) {
+    case XCB_INPUT_MOTION:
+        decoded.type = QEvent::MouseMove;
+        break;
+    case XCB_INPUT_BUTTON_PRESS:
+    case XCB_INPUT_BUTTON_RELEASE:
+        decoded.button = qtButton(device->detail);
+        if (decoded.button == Qt::NoButton)
+            return std::nullopt; // the wheel
+        if (generic->event_type == XCB_INPUT_BUTTON_PRESS) {
+            decoded.type = QEvent::MouseButtonPress;
+            decoded.buttons |= decoded.button;
+        } else {
+            decoded.type = QEvent::MouseButtonRelease;
+            decoded.buttons &= ~decoded.button;
+        }
+        break;
+    default:
+        return std::nullopt;
+    }
+    decoded.local = QPointF(wholePixels(device->event_x), wholePixels(device->event_y));
+    decoded.global = QPointF(wholePixels(device->root_x), wholePixels(device->root_y));
+    decoded.modifiers = qtModifiers(device->mods.effective);
+    decoded.timestamp = device->time;
+    return decoded;
+}
+
+void PointerCapture::deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events) {
+    const QPointer<QWindow> target = window;
+    for (const CapturedPointerEvent &event : events) {
+        if (!target)
+            return;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            target, event.timestamp, event.local, event.global, event.buttons, event.button, event.type,
+            event.modifiers);
+    }
+}

@@ -1,0 +1,53 @@
+# A fast drag keeps every point: its moves are read in batches once per frame,
+# and a corner whose move were lost would be cut off. Afterwards the overlay
+# takes presses and releases as before: a second drag draws too.
+source "$(dirname "$0")/lib.sh"
+
+CYAN=(50 173 230) # the default stroke colour
+
+start_desktop
+start_program
+wait_for_tray_icon
+
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled true
+wait_for_overlay_taking_mouse 640 400
+
+# A zigzag of sharp corners, one move per corner, a few milliseconds apart
+# (moves sent back to back are merged by the X server itself).
+corners=()
+script=(mousemove 200 300 sleep 0.05 mousedown 1)
+for ((i = 1; i <= 16; i++)); do
+    x=$((200 + i * 50))
+    y=$((i % 2 ? 500 : 300))
+    corners+=("$x $y")
+    script+=(sleep 0.004 mousemove "$x" "$y")
+done
+script+=(sleep 0.05 mouseup 1)
+xdotool "${script[@]}"
+
+# reaches_corner <png> <x> <y>: the line comes within 12 px of the corner
+# straight above or below it (a line that skipped it passes 100 px away).
+reaches_corner() {
+    local shot=$1 x=$2 y=$3 d
+    for ((d = 0; d <= 12; d += 2)); do
+        pixel_near "$shot" "$x" $((y == 500 ? y - d : y + d)) "${CYAN[@]}" 40 && return 0
+    done
+    return 1
+}
+corners_drawn() {
+    local shot corner
+    shot=$(screenshot zigzag)
+    # The smoothed line bends towards each corner and nearly reaches it. The
+    # first corner only bends the first curve; the last is where it ends.
+    for corner in "${corners[@]:1:14}"; do
+        # shellcheck disable=SC2086
+        reaches_corner "$shot" $corner || return 1
+    done
+}
+wait_until 10 "every corner of the fast zigzag to be drawn" corners_drawn
+
+drag 300 650 700 650
+second_drawn() { pixel_near "$(screenshot second)" 500 650 "${CYAN[@]}"; }
+wait_until 10 "a second drag to draw after the fast one" second_drawn
+program_running || fail "the program ended"
