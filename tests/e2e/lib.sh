@@ -118,6 +118,16 @@ wait_while() {
 }
 fails() { ! "$@"; }
 
+# Given an empty window id (a search that found nothing), xwininfo would wait
+# for a click on a window instead; fail at once so that waits keep polling.
+xwininfo() {
+    local arg
+    for arg in "$@"; do
+        [[ -n $arg ]] || { echo "xwininfo: empty argument" >&2; return 1; }
+    done
+    command xwininfo "$@"
+}
+
 # Xvfb picks a free display itself (-displayfd); the server is ready once it answers.
 # -noreset: without it the server resets when its last client (the readiness
 # probe) disconnects, and a client connecting during the reset is refused.
