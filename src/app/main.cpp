@@ -3,9 +3,6 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
-    // Qt would merge pointer moves that queue up behind each other into the
-    // last one; a drawing needs every point the pointer passed.
-    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // The program's windows repaint small areas at display rate (a stroke's
     // tail, the spotlight, a lens). Through shared memory Qt must wait for the
     // X server at each repaint that overlaps the previous one, a round trip
@@ -13,6 +10,10 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    // Qt would merge pointer moves that queue up behind each other into the
+    // last one; a drawing needs every point the pointer passed. Set once the
+    // application exists: creating it turns the merging on for X11.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication::setApplicationName(QStringLiteral("Quorrivel"));
     QuorrivelApp quorrivel;
     return quorrivel.exec();

@@ -13,15 +13,16 @@ press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
 wait_for_overlay_taking_mouse 640 400
 
-# A zigzag of sharp corners, one move per corner, a few milliseconds apart
-# (moves sent back to back are merged by the X server itself).
+# A zigzag of sharp corners, one move per corner, each sent once the server
+# has taken the one before: moves that queue up in a busy server are merged
+# by the server itself, before any client sees them.
 corners=()
 script=(mousemove 200 300 sleep 0.05 mousedown 1)
 for ((i = 1; i <= 16; i++)); do
     x=$((200 + i * 50))
     y=$((i % 2 ? 500 : 300))
     corners+=("$x $y")
-    script+=(sleep 0.004 mousemove "$x" "$y")
+    script+=(mousemove --sync "$x" "$y")
 done
 script+=(sleep 0.05 mouseup 1)
 xdotool "${script[@]}"

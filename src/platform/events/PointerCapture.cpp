@@ -182,6 +182,9 @@ bool PointerCapture::begin(QWindow *window, int frameMs) {
         xcb_input_xi_ungrab_device(qt, XCB_CURRENT_TIME, device);
     free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
     m_windowId = id;
+    // Nothing read here before this drag belongs to it.
+    while (xcb_generic_event_t *stale = xcb_poll_for_event(m_connection))
+        free(stale);
     if (!grab(id)) {
         restoreQtSelection();
         Diagnostics::printLine(QStringLiteral("Failed to take the pointer for a drag; Qt delivers its events"));
@@ -204,39 +207,49 @@ bool PointerCapture::grab(std::uint32_t window) {
     return taken;
 }
 
+std::vector<CapturedPointerEvent> PointerCapture::readArrived() {
+    std::vector<CapturedPointerEvent> events;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if (auto decoded = decode(event, m_xiOpcode))
+            events.push_back(*decoded);
+        free(event);
+    }
+    return events;
+}
+
 void PointerCapture::deliverPending() {
     if (!m_window) {
         end();
         return;
     }
-    std::vector<CapturedPointerEvent> batch;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-        if (auto decoded = decode(event, m_xiOpcode))
-            batch.push_back(*decoded);
-        free(event);
-    }
-    if (batch.empty()) {
-        checkStillPressed();
-        return;
-    }
     const QPointer<QWindow> window = m_window;
-    if (batch.back().buttons == Qt::NoButton) {
+    std::vector<CapturedPointerEvent> batch = readArrived();
+    std::optional<CapturedPointerEvent> letGo;
+    if (batch.empty()) {
+        letGo = checkStillPressed();
+        if (!letGo)
+            return; // still pressed, or the capture could not ask and has ended
+        // The server sends what happened before it answers: a release that
+        // came while it was asked is read now, ahead of the answer.
+        batch = readArrived();
+    }
+    if (letGo || batch.back().buttons == Qt::NoButton) {
         // Let go first: whatever the release leads to (a menu, say) may want the pointer.
-        // Events that came here until the server let go follow the batch; a
-        // press among them begins a new capture as it is delivered.
+        // Events that came here until the server let go follow the batch, so
+        // none is left for the next drag to take for its own; a press among
+        // them begins a new capture as it is delivered.
         end();
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            if (auto decoded = decode(event, m_xiOpcode))
-                batch.push_back(*decoded);
-            free(event);
-        }
+        for (const CapturedPointerEvent &event : readArrived())
+            batch.push_back(event);
     }
+    if (batch.empty() && letGo)
+        batch = releasesOfHeldButtons(*letGo, QGuiApplication::mouseButtons());
     deliver(window, batch);
     emit delivered();
 }
 
-void PointerCapture::checkStillPressed() {
+std::optional<CapturedPointerEvent> PointerCapture::checkStillPressed() {
     // The server ends the grab by itself when the window goes away from the
     // screen; then the release comes to whatever lies under the pointer.
     auto *reply = xcb_input_xi_query_pointer_reply(
@@ -244,31 +257,34 @@ void PointerCapture::checkStillPressed() {
         nullptr);
     if (!reply) {
         end();
-        return;
+        return std::nullopt;
     }
-    const Qt::MouseButtons held =
-        buttonsInMask(xcb_input_xi_query_pointer_buttons(reply), xcb_input_xi_query_pointer_buttons_length(reply));
     CapturedPointerEvent release;
     release.type = QEvent::MouseButtonRelease;
+    const Qt::MouseButtons held =
+        buttonsInMask(xcb_input_xi_query_pointer_buttons(reply), xcb_input_xi_query_pointer_buttons_length(reply));
     release.local = QPointF(wholePixels(reply->win_x), wholePixels(reply->win_y));
     release.global = QPointF(wholePixels(reply->root_x), wholePixels(reply->root_y));
     free(reply);
     if (held != Qt::NoButton)
-        return;
-    const QPointer<QWindow> window = m_window;
-    end();
-    // Qt still takes the button for held, unless its release came to Qt before the grab.
-    Qt::MouseButtons qtHeld = QGuiApplication::mouseButtons();
+        return std::nullopt;
+    return release;
+}
+
+std::vector<CapturedPointerEvent> PointerCapture::releasesOfHeldButtons(const CapturedPointerEvent &at,
+                                                                        Qt::MouseButtons held) {
     std::vector<CapturedPointerEvent> releases;
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-        if (!(qtHeld & button))
+        if (!(held & button))
             continue;
-        qtHeld &= ~button;
+        held &= ~button;
+        CapturedPointerEvent release = at;
+        release.type = QEvent::MouseButtonRelease;
         release.button = button;
-        release.buttons = qtHeld;
+        release.buttons = held;
         releases.push_back(release);
     }
-    deliver(window, releases);
+    return releases;
 }
 
 void PointerCapture::restoreQtSelection() {

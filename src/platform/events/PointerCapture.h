@@ -60,6 +60,10 @@ public:
     static std::optional<CapturedPointerEvent> decode(const xcb_generic_event_t *event, std::uint8_t xiOpcode);
     // Hands the events to Qt's input delivery for `window`, in order, at once.
     static void deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events);
+    // The releases that end a drag whose own releases never came, at `at`'s
+    // position, for each of `held` that Qt still takes for pressed.
+    static std::vector<CapturedPointerEvent> releasesOfHeldButtons(const CapturedPointerEvent &at,
+                                                                   Qt::MouseButtons held);
 
 signals:
     // A batch of events was delivered (after a frame's reading).
@@ -71,8 +75,11 @@ private:
     bool grab(std::uint32_t window);
     void end();
     void restoreQtSelection();
-    // No event arrived: makes sure the grab still holds a pressed button.
-    void checkStillPressed();
+    // Every event that has arrived, decoded.
+    std::vector<CapturedPointerEvent> readArrived();
+    // No event arrived: whether the grab still holds a pressed button; if
+    // not, a release where the pointer is.
+    std::optional<CapturedPointerEvent> checkStillPressed();
 
     xcb_connection_t *m_connection;
     std::uint8_t m_xiOpcode;

@@ -108,3 +108,40 @@ TEST(PointerCapture, IsNotAvailableOffX11) {
     // The tests run on Qt's offscreen platform: drags go through Qt alone.
     EXPECT_EQ(PointerCapture::instance(), nullptr);
 }
+
+// A drag whose releases never came (the grab ended by itself) is ended by
+// releasing, one after another, each button Qt still takes for held.
+TEST(PointerCapture, EndsADragByReleasingEachButtonQtStillHolds) {
+    CapturedPointerEvent at;
+    at.local = QPointF(12, 34);
+    at.global = QPointF(112, 84);
+    struct Case {
+        const char *name;
+        Qt::MouseButtons held;
+        std::vector<std::pair<Qt::MouseButton, Qt::MouseButtons>> releases; // button, held after it
+    };
+    const Case cases[] = {
+        {"nothing held", Qt::NoButton, {}},
+        {"left", Qt::LeftButton, {{Qt::LeftButton, Qt::NoButton}}},
+        {"left and right",
+         Qt::LeftButton | Qt::RightButton,
+         {{Qt::LeftButton, Qt::RightButton}, {Qt::RightButton, Qt::NoButton}}},
+        {"all three",
+         Qt::LeftButton | Qt::MiddleButton | Qt::RightButton,
+         {{Qt::LeftButton, Qt::RightButton | Qt::MiddleButton},
+          {Qt::RightButton, Qt::MiddleButton},
+          {Qt::MiddleButton, Qt::NoButton}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto releases = PointerCapture::releasesOfHeldButtons(at, c.held);
+        ASSERT_EQ(releases.size(), c.releases.size());
+        for (std::size_t i = 0; i < releases.size(); ++i) {
+            EXPECT_EQ(releases[i].type, QEvent::MouseButtonRelease);
+            EXPECT_EQ(releases[i].button, c.releases[i].first);
+            EXPECT_EQ(releases[i].buttons, c.releases[i].second);
+            EXPECT_EQ(releases[i].local, at.local);
+            EXPECT_EQ(releases[i].global, at.global);
+        }
+    }
+}
