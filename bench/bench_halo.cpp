@@ -8,6 +8,7 @@
 #include "platform/EventMonitor.h"
 #include "platform/MainQueue.h"
 
+#include "support/BenchMain.h"
 #include "support/BenchScale.h"
 
 #include <QApplication>
@@ -84,14 +85,6 @@ BENCHMARK(BM_HaloClick)->Unit(benchmark::kMicrosecond)->Iterations(bench::size(2
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform warns at every raise; the warnings would swamp the output.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv, bench::QtMessages::silenced);
 }

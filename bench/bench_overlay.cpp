@@ -6,6 +6,7 @@
 #include "overlay/Eraser.h"
 #include "support/ReferenceEraser.h"
 
+#include "support/BenchMain.h"
 #include "support/BenchScale.h"
 
 #include <QApplication>
@@ -257,12 +258,5 @@ BENCHMARK(BM_EraserPassAllPairs)
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the database; the file is written later, once per pause in the changes.
 #include "model/AppSettings.h"
 
+#include "support/BenchMain.h"
 #include "support/BenchScale.h"
 
 #include <QApplication>
@@ -59,9 +60,5 @@ BENCHMARK(BM_PublishOnly)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(ben
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "spotlight/SpotlightWindow.h"
 #include "spotlight/ZoomStreamOutput.h"
 #include "spotlight/ZoomWindow.h"
+#include "support/BenchMain.h"
 #include "support/BenchScale.h"
 
 #include <QApplication>
@@ -65,22 +66,14 @@ void BM_SpotlightMove(benchmark::State &state, int width, int height) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     for (const auto &[w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("BM_ProcessFrame/" + size).c_str(), BM_ProcessFrame, w, h)
             ->Unit(benchmark::kMicrosecond)
             ->Apply(bench::finish);
-    }
-    for (const auto &[w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("BM_SpotlightMove/" + size).c_str(), BM_SpotlightMove, w, h)
             ->Unit(benchmark::kMicrosecond)
             ->Apply(bench::finish);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runRegistered(argc, argv);
 }

@@ -64,7 +64,7 @@ stop_child() {
     kill "$pid" 2>/dev/null || true
     for ((i = 0; i < 40; i++)); do
         kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null || true
@@ -106,9 +106,15 @@ wait_until() {
     local deadline=$((SECONDS + timeout))
     until "$@" >/dev/null 2>&1; do
         ((SECONDS < deadline)) || fail "timed out after ${timeout}s waiting for: $what"
-        sleep 0.05
+        nap 0.05
     done
 }
+
+# nap <seconds>: sleeps without starting a process (polls run thousands of
+# times per test run, and starting a process is most of a poll's cost): a read
+# from a pipe that never delivers, held open by this shell.
+exec {E2E_NAP_FD}<> <(:)
+nap() { read -rt "$1" -u "$E2E_NAP_FD" _ || true; }
 
 # wait_while <seconds> <description> <command...>: polls until the command fails.
 wait_while() {
@@ -217,7 +223,15 @@ wait_for_exit() {
 }
 
 # setting <key>: the stored text of one option ("" when absent).
-setting() { sed -n "s/^$1=//p" "$E2E_SETTINGS_FILE"; }
+# The stored value of a key, read by the shell itself (it is polled often).
+setting() {
+    local line
+    [[ -r $E2E_SETTINGS_FILE ]] || return 0
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ $line == "$1="* ]] && printf '%s\n' "${line#"$1="}"
+    done <"$E2E_SETTINGS_FILE"
+    return 0
+}
 
 setting_is() { [[ $(setting "$1") == "$2" ]]; }
 
@@ -320,7 +334,7 @@ drag() {
     xdotool mousemove "$x1" "$y1" mousedown 1
     for ((i = 1; i <= steps; i++)); do
         xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-        sleep 0.02
+        nap 0.02
     done
     xdotool mouseup 1
 }

@@ -22,7 +22,7 @@ hold() {
     deadline=$((SECONDS + 1))
     while ((SECONDS <= deadline)); do
         seen+="$(setting isAnnotationEnabled) "
-        sleep 0.02
+        nap 0.02
     done
     xdotool keyup "$keys"
     HELD_STATES=$seen

@@ -2,6 +2,7 @@
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/StrokeRenderer.h"
 #include "platform/events/PointerCapture.h"
+#include "support/PaintRecorder.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -384,13 +385,7 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
 // Pointer moves that come faster than the display's frames are painted
 // together, one repaint per frame, and every one of them stays in the stroke.
 TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
-    struct PaintCounter : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *e) override {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    test::PaintRecorder paints;
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
     QTest::qWait(40);
@@ -398,10 +393,10 @@ TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
     // 60 moves at once, as a busy moment delivers them.
     for (int i = 1; i <= 60; ++i)
         QTest::mouseMove(canvas, QPoint(10 + i * 5, 100 + (i % 7) * 9));
-    EXPECT_EQ(paints.count, 0) << "nothing is painted before the frame";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0 && !canvas->framePacer().hasPending(); }));
+    EXPECT_EQ(paints.events, 0) << "nothing is painted before the frame";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.events > 0 && !canvas->framePacer().hasPending(); }));
     QTest::qWait(3 * canvas->framePacer().frameIntervalMs());
-    EXPECT_LE(paints.count, 2);
+    EXPECT_LE(paints.events, 2);
     // The end of the stroke was painted.
     const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
     EXPECT_EQ(shown.pixelColor(310, 100 + (60 % 7) * 9), Color::named(NamedColor::orange).toQColor());
@@ -421,14 +416,7 @@ TEST(FramePacer, FrameLengthFollowsTheDisplayRateWithinReason) {
 }
 
 TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
-    struct PaintRecorder : QObject {
-        std::vector<QRect> rects;
-        bool eventFilter(QObject *, QEvent *e) override {
-            if (e->type() == QEvent::Paint)
-                rects.push_back(static_cast<QPaintEvent *>(e)->rect());
-            return false;
-        }
-    } recorder;
+    test::PaintRecorder recorder;
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));
     for (int x = 20; x <= 300; x += 10)
         QTest::mouseMove(canvas, QPoint(x, 150));
@@ -445,24 +433,6 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     canvas->removeEventFilter(&recorder);
 }
 
-namespace {
-
-// Records the rectangles of the paint events a widget receives.
-struct PaintRecorder : QObject {
-    QRegion painted;
-    int events = 0;
-    explicit PaintRecorder(QWidget *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent *>(e)->region();
-            ++events;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 TEST_F(CanvasTest, FinishingAStrokeRepaintsOnlyWhereItLies) {
     state.setStrokes({std::make_shared<const DrawingStroke>(
         DrawingStroke(Color::named(NamedColor::blue), 6, DrawingTool::pen, {{10, 250}, {390, 260}}))});
@@ -477,7 +447,7 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsOnlyWhereItLies) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
     QTest::qWait(40);
     const int rebuilds = canvas->committedLayer().fullRebuilds();
-    PaintRecorder recorder(canvas);
+    test::PaintRecorder recorder(canvas);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(145, 60));
     ASSERT_EQ(state.strokes().size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
@@ -504,7 +474,7 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     const QRect place = StrokeRenderer::paintedBounds(*strokes[3]).toAlignedRect();
     const QPoint onIt(strokes[3]->points[0].x + 5, 150);
     const QColor full = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
-    PaintRecorder recorder(canvas);
+    test::PaintRecorder recorder(canvas);
     for (const double opacity : {0.8, 0.5, 0.2}) {
         canvas->setStrokeOpacities({{strokes[3]->id, opacity}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));

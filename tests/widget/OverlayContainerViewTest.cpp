@@ -8,6 +8,7 @@
 #include "toolbar/ColorSwatchView.h"
 #include "toolbar/SwatchGrid.h"
 #include "toolbar/ToolbarButton.h"
+#include "support/PaintRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -501,19 +502,13 @@ TEST_F(RootViewTest, FinishingAStrokeDoesNotRepaintTheToolbar) {
     drawWith(DrawingTool::pen, {{10, 300}, {50, 350}, {80, 330}}); // enables undo: the toolbar changes
     settle();
     QTest::qWait(60);
-    struct PaintCounter : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *e) override {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    test::PaintRecorder paints;
     toolbar->installEventFilter(&paints);
     drawWith(DrawingTool::pen, {{20, 360}, {60, 380}, {90, 370}});
     settle();
     ASSERT_EQ(state().strokes().size(), 2u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root->mainCanvas()->framePacer().hasPending(); }));
     QTest::qWait(60);
-    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(paints.events, 0);
     toolbar->removeEventFilter(&paints);
 }

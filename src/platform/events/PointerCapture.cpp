@@ -1,6 +1,7 @@
 #include "platform/events/PointerCapture.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/events/XInputConnection.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::uint32_t grabMask =
     XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
-
-bool qtRunsOnXcb() {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-           QGuiApplication::platformName() == QLatin1String("xcb");
-}
 
 // Qt's button for an X button number, as Qt's own X connection maps them;
 // nothing for the wheel (4 to 7), whose presses are not clicks.
@@ -107,26 +103,10 @@ std::vector<std::uint16_t> devicesOf(xcb_connection_t *connection, std::uint16_t
 } // namespace
 
 std::unique_ptr<PointerCapture> PointerCapture::create() {
-    if (!qtRunsOnXcb())
+    const auto opened = XInputConnection::open();
+    if (!opened)
         return nullptr;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(connection, &xcb_input_id);
-    auto *version =
-        xi && xi->present
-            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
-            : nullptr;
-    const bool usable =
-        version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
-    free(version);
-    if (!usable) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    return std::unique_ptr<PointerCapture>(new PointerCapture(connection, xi->major_opcode));
+    return std::unique_ptr<PointerCapture>(new PointerCapture(opened->connection, opened->xiOpcode));
 }
 
 PointerCapture *PointerCapture::instance() {

@@ -4,6 +4,7 @@
 #include "spotlight/SpotlightWindow.h"
 #include "spotlight/ZoomWindow.h"
 #include "support/TestSupport.h"
+#include "support/PaintRecorder.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,20 +32,6 @@ QImage render(const ZoomView &view, QSize size) {
     view.paint(painter, QSizeF(size));
     return image;
 }
-
-// Records the region of every paint event of a widget.
-class PaintRecorder : public QObject {
-public:
-    QRegion painted;
-    int events = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent *>(event)->region();
-            ++events;
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -82,7 +69,7 @@ TEST(SpotlightWindow, MovingTheCircleRepaintsOnlyTheOldAndNewCircle) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
     QTest::qWait(50);
 
-    PaintRecorder recorder;
+    test::PaintRecorder recorder;
     window.installEventFilter(&recorder);
     window.setRootView({{900, 600}, 50, 0.7});
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0; }));

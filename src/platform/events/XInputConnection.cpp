@@ -1,0 +1,43 @@
+#include "platform/events/XInputConnection.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <xcb/xinput.h>
+
+namespace XInputConnection {
+
+bool qtRunsOnXcb() {
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+std::optional<Opened> open(Failure *failure) {
+    auto fail = [failure](Failure why) -> std::optional<Opened> {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
+    if (!qtRunsOnXcb())
+        return fail(Failure::notXcb);
+    // The display Qt uses: its own connection's, or $DISPLAY.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return fail(Failure::refused);
+    }
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(connection, &xcb_input_id);
+    auto *version =
+        xi && xi->present
+            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
+            : nullptr;
+    const bool usable =
+        version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
+    std::free(version);
+    if (!usable) {
+        xcb_disconnect(connection);
+        return fail(Failure::noXInput);
+    }
+    return Opened{connection, xi->major_opcode};
+}
+
+} // namespace XInputConnection
