@@ -310,6 +310,15 @@ wait_for_overlay_taking_mouse() {
     wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" "$1" "$2"
 }
 
+CYAN=(50 173 230) # the default stroke colour
+
+# Switches annotation on with its shortcut and waits until the overlay takes the mouse.
+switch_annotation_on() {
+    press_shortcut super+shift+s
+    wait_for_setting isAnnotationEnabled true
+    wait_for_overlay_taking_mouse 640 400
+}
+
 screenshot() { import -window root "$E2E_DIR/$1.png" && echo "$E2E_DIR/$1.png"; }
 
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.

@@ -2,15 +2,11 @@
 # shortcut removes it again.
 source "$(dirname "$0")/lib.sh"
 
-CYAN=(50 173 230) # the default stroke colour
-
 start_desktop
 start_program
 wait_for_tray_icon
 
-press_shortcut super+shift+s
-wait_for_setting isAnnotationEnabled true
-wait_for_overlay_taking_mouse 640 400
+switch_annotation_on
 
 drag 300 500 700 500
 stroke_drawn() { pixel_near "$(screenshot drawn)" 500 500 "${CYAN[@]}"; }

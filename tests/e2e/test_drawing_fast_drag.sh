@@ -3,15 +3,11 @@
 # takes presses and releases as before: a second drag draws too.
 source "$(dirname "$0")/lib.sh"
 
-CYAN=(50 173 230) # the default stroke colour
-
 start_desktop
 start_program
 wait_for_tray_icon
 
-press_shortcut super+shift+s
-wait_for_setting isAnnotationEnabled true
-wait_for_overlay_taking_mouse 640 400
+switch_annotation_on
 
 # A zigzag of sharp corners, one move per corner, each sent once the server
 # has taken the one before: moves that queue up in a busy server are merged

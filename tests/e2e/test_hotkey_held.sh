@@ -3,8 +3,6 @@
 # and holding the undo shortcut takes back one stroke, not all of them.
 source "$(dirname "$0")/lib.sh"
 
-CYAN=(50 173 230) # the default stroke colour
-
 # The default table plus Undo on Super+Shift+Z (virtual key code 6).
 default_table='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":1,\"modifiers\":768},\"toggleWhiteboard\",{\"action\":\"toggleWhiteboard\",\"keyCode\":13,\"modifiers\":768},\"toggleCursorHalo\",{\"action\":\"toggleCursorHalo\",\"keyCode\":4,\"modifiers\":768},\"toggleSpotlight\",{\"action\":\"toggleSpotlight\",\"keyCode\":37,\"modifiers\":768},\"toggleZoom\",{\"action\":\"toggleZoom\",\"keyCode\":7,\"modifiers\":768},\"clearAnnotations\",{\"action\":\"clearAnnotations\",\"keyCode\":8,\"modifiers\":768}'
 undo='\"undo\",{\"action\":\"undo\",\"keyCode\":6,\"modifiers\":768}'

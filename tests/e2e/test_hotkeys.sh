@@ -6,9 +6,7 @@ start_desktop
 start_program
 wait_for_tray_icon
 
-press_shortcut super+shift+s
-wait_for_setting isAnnotationEnabled true
-wait_for_overlay_taking_mouse 640 400
+switch_annotation_on
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled false
