@@ -1,25 +1,18 @@
 #include "overlay/FramePacer.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/Screens.h"
+
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 FramePacer::FramePacer(QWidget *widget) : QObject(widget), m_widget(widget) {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    m_intervalMs = frameIntervalForRate(screen ? screen->refreshRate() : 0);
+    m_intervalMs = Screens::frameMilliseconds();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
 }
 
-int FramePacer::frameIntervalForRate(double refreshRate) {
-    if (!(refreshRate >= 24 && refreshRate <= 480))
-        refreshRate = 60;
-    return std::max(1, int(std::floor(1000 / refreshRate)));
-}
 
 void FramePacer::add(const QRect &rect) {
     if (rect.isEmpty())

@@ -29,9 +29,6 @@ public:
     const QRegion &pending() const { return m_dirty; }
     int frameIntervalMs() const { return m_intervalMs; }
 
-    // The display frame length for a refresh rate (frames per second); odd rates fall back to 60.
-    static int frameIntervalForRate(double refreshRate);
-
 private:
     void schedule();
 

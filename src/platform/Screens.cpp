@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 namespace Screens {
 
@@ -107,6 +109,41 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor,
         info.name = QStringLiteral("test-%1").arg(i);
         testScreens()->screens.push_back(info);
     }
+}
+
+QPointF nativeToQt(const QPoint &native) {
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect nativeRect(logical.topLeft(), logical.size() * ratio);
+        if (nativeRect.contains(native))
+            return QPointF(logical.topLeft()) + QPointF(native - logical.topLeft()) / ratio;
+    }
+    return QPointF(native);
+}
+
+QRect qtToNative(const QRect &qtRect) {
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        if (!logical.contains(qtRect.center()))
+            continue;
+        const qreal ratio = screen->devicePixelRatio();
+        const QPointF topLeft = QPointF(logical.topLeft()) + QPointF(qtRect.topLeft() - logical.topLeft()) * ratio;
+        return QRect(topLeft.toPoint(), (QSizeF(qtRect.size()) * ratio).toSize());
+    }
+    return qtRect;
+}
+
+int frameMilliseconds(double refreshRate) {
+    if (!(refreshRate >= 24 && refreshRate <= 480))
+        refreshRate = 60;
+    return std::max(1, int(std::floor(1000 / refreshRate)));
+}
+
+int frameMilliseconds() {
+    const QScreen *screen =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    return frameMilliseconds(screen ? screen->refreshRate() : 0);
 }
 
 QPointF mouseLocation() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <optional>
@@ -45,6 +47,17 @@ QPointF fromQt(const QPointF &qtPoint);
 QPointF toQt(const QPointF &point);
 QRectF fromQt(const QRectF &qtRect);
 QRectF toQt(const QRectF &rect);
+
+// Qt's global geometry and the X server's device pixels: Qt keeps each
+// screen's top-left corner and scales what lies beyond it by the screen's ratio.
+QPointF nativeToQt(const QPoint &native);
+QRect qtToNative(const QRect &qtRect);
+
+// One frame of a display refreshing `refreshRate` times a second, in whole
+// milliseconds (rounded down); 60 Hz when the rate is missing or absurd.
+int frameMilliseconds(double refreshRate);
+// One frame of the primary screen.
+int frameMilliseconds();
 
 // The mouse cursor's location in global coordinates.
 QPointF mouseLocation();

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
-#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -33,19 +32,6 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return result;
-}
-
-// Qt keeps each screen's top-left corner and scales what lies beyond it.
-QRect qtToNative(const QRect &rect) {
-    for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect logical = screen->geometry();
-        if (!logical.contains(rect.center()))
-            continue;
-        const qreal ratio = screen->devicePixelRatio();
-        const QPointF topLeft = QPointF(logical.topLeft()) + QPointF(rect.topLeft() - logical.topLeft()) * ratio;
-        return QRect(topLeft.toPoint(), (QSizeF(rect.size()) * ratio).toSize());
-    }
-    return rect;
 }
 
 // The X window a panel that follows the pointer sits in: override-redirect,
@@ -79,7 +65,7 @@ public:
         const xcb_colormap_t colormap = xcb_generate_id(c);
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, root, visual);
         const xcb_window_t id = xcb_generate_id(c);
-        const QSize size = qtToNative(panel->geometry()).size().expandedTo(QSize(1, 1));
+        const QSize size = Screens::qtToNative(panel->geometry()).size().expandedTo(QSize(1, 1));
         // In the order of their mask bits; a border pixel is needed for a visual other than the root's.
         const std::uint32_t values[] = {0, 0, 1, colormap};
         xcb_create_window(c, depth, id, root, 0, 0, std::uint16_t(size.width()), std::uint16_t(size.height()), 0,
@@ -112,7 +98,7 @@ public:
             if (qtFrame.size() != m_frame.size())
                 panel->resize(qtFrame.size());
             m_frame = qtFrame;
-            const QRect native = qtToNative(qtFrame);
+            const QRect native = Screens::qtToNative(qtFrame);
             values[n++] = std::uint32_t(native.x());
             values[n++] = std::uint32_t(native.y());
             values[n++] = std::uint32_t(std::max(native.width(), 1));

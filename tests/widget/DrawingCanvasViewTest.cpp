@@ -406,15 +406,6 @@ TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
     EXPECT_EQ(completed[0].points.size(), 62u);
 }
 
-TEST(FramePacer, FrameLengthFollowsTheDisplayRateWithinReason) {
-    EXPECT_EQ(FramePacer::frameIntervalForRate(60), 16);
-    EXPECT_EQ(FramePacer::frameIntervalForRate(144), 6);
-    EXPECT_EQ(FramePacer::frameIntervalForRate(0), 16);
-    EXPECT_EQ(FramePacer::frameIntervalForRate(-1), 16);
-    EXPECT_EQ(FramePacer::frameIntervalForRate(std::nan("")), 16);
-    EXPECT_EQ(FramePacer::frameIntervalForRate(100000), 16);
-}
-
 TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     test::PaintRecorder recorder;
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 150));

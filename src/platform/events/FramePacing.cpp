@@ -1,9 +1,8 @@
 #include "platform/events/FramePacing.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/Screens.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace EventMonitor::events {
 
@@ -19,14 +18,6 @@ void collapseMoves(std::vector<MouseEvent> &batch) {
             batch[out++] = *it;
     }
     batch.resize(out);
-}
-
-int FramePacing::frameMilliseconds() {
-    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    const double hertz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
-    return int(std::lround(1000.0 / std::clamp(hertz, 30.0, 240.0)));
 }
 
 FramePacing::FramePacing(std::function<void(std::vector<MouseEvent> &)> collect,
@@ -62,7 +53,7 @@ void FramePacing::deliverFrame() {
     // Started before delivery: a handler that removes the last monitor stops it.
     if (!isPacing())
         m_watchSource(false);
-    m_timer.start(frameMilliseconds());
+    m_timer.start(Screens::frameMilliseconds());
     for (const MouseEvent &event : batch) {
         if (!isPacing())
             break; // stopped by a handler: the rest is no longer wanted

@@ -35,9 +35,6 @@ public:
     void stop();
     bool isPacing() const { return m_timer.isActive(); }
 
-    // One frame of the primary screen (60 Hz when it does not say).
-    static int frameMilliseconds();
-
 private:
     void deliverFrame();
 

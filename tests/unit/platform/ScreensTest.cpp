@@ -1,5 +1,6 @@
 #include "platform/Screens.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,3 +27,12 @@ TEST(Screens, ConvertAroundThePrimaryScreensBottomLeftCorner) {
 }
 
 } // namespace
+
+TEST(Screens, FrameLengthFollowsTheDisplayRateWithinReason) {
+    EXPECT_EQ(Screens::frameMilliseconds(60), 16);
+    EXPECT_EQ(Screens::frameMilliseconds(144), 6);
+    EXPECT_EQ(Screens::frameMilliseconds(0), 16);
+    EXPECT_EQ(Screens::frameMilliseconds(-1), 16);
+    EXPECT_EQ(Screens::frameMilliseconds(std::nan("")), 16);
+    EXPECT_EQ(Screens::frameMilliseconds(100000), 16);
+}
