@@ -283,8 +283,9 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     std::vector<QPointer<ClickAnimationWindow>> watched(windows.begin(), windows.end());
 
     QTest::qWait(100);
-    if (clock.elapsed() < 450) // a busy machine may take longer; the lower bound holds regardless
+    if (clock.elapsed() < 450) { // a busy machine may take longer; the lower bound holds regardless
         EXPECT_EQ(halo.clickAnimationWindows().size(), 3u);
+    }
     halo.isEnabled.set(false);
     for (const auto &w : watched) {
         ASSERT_FALSE(w.isNull());
