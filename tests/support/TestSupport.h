@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace test {
 
@@ -14,5 +17,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The pixels where two images of the same size and 32-bit format differ,
+// row by row (rows that are alike are compared as a whole).
+std::vector<QPoint> differingPixels(const QImage &a, const QImage &b);
 
 } // namespace test

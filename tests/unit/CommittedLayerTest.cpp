@@ -1,5 +1,6 @@
 #include "overlay/CommittedLayer.h"
 #include "overlay/StrokeRenderer.h"
+#include "support/TestSupport.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -37,9 +38,8 @@ QImage fullPaint(const StrokeList &strokes, const CommittedLayer::Opacities &opa
 
 int pixelsChangedOutside(const QImage &before, const QImage &after, const QRegion &region) {
     int n = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            n += before.pixel(x, y) != after.pixel(x, y) && !region.contains(QPoint(x, y));
+    for (const QPoint &p : test::differingPixels(before, after))
+        n += !region.contains(p);
     return n;
 }
 

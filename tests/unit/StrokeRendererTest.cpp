@@ -1,5 +1,6 @@
 #include "model/StringEnum.h"
 #include "overlay/StrokeRenderer.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -266,12 +267,12 @@ TEST(StrokeRenderer, ChangedBoundsHoldEveryPixelThatChangesWhileDrawing) {
                     drawStroke(pa, *before, blendModeFor(*before));
                 drawStroke(pb, after, blendModeFor(after));
             }
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 300; ++x)
-                    if (a.pixel(x, y) != b.pixel(x, y))
-                        ASSERT_TRUE(changed.contains(x, y)) << "point " << i << " pixel " << x << "," << y;
-            if (i > 10)
+            for (const QPoint &p : test::differingPixels(a, b)) {
+                ASSERT_TRUE(changed.contains(p)) << "point " << i << " pixel " << p.x() << "," << p.y();
+            }
+            if (i > 10) {
                 EXPECT_LT(changed.width() * changed.height(), 80 * 80) << "only the tail is repainted";
+            }
             before = after;
         }
     }
@@ -366,9 +367,8 @@ TEST(StrokeRenderer, AppendedPointBoundsHoldEveryChangedPixelAndStaySmall) {
                 drawStroke(pb, after, blendModeFor(after));
             }
             int outside = 0;
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 300; ++x)
-                    outside += a.pixel(x, y) != b.pixel(x, y) && !changed.contains(x, y);
+            for (const QPoint &p : test::differingPixels(a, b))
+                outside += !changed.contains(p);
             ASSERT_EQ(outside, 0) << "width " << width << " point " << n;
             if (n > 20) {
                 const QRectF whole = paintedBounds(after);

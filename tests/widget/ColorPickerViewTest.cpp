@@ -84,8 +84,9 @@ TEST_F(Picker, KeepsItsSizeAndFitsEveryPartWhateverTheQuickColours) {
         const auto parts = picker->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         ASSERT_FALSE(parts.isEmpty());
         for (const QWidget *part : parts)
-            if (part->isVisible())
+            if (part->isVisible()) {
                 EXPECT_TRUE(picker->rect().contains(part->geometry())) << part->metaObject()->className();
+            }
     }
 }
 
@@ -235,8 +236,9 @@ TEST_F(Picker, AddButtonSitsOnTheLastCellWhileFewerThanTenColours) {
         open();
         EXPECT_EQ(int(picker->quickColorGrid()->cells().size()), c.count);
         EXPECT_EQ(picker->addButton() != nullptr, c.hasAdd);
-        if (c.hasAdd)
+        if (c.hasAdd) {
             EXPECT_EQ(picker->addButton()->parentWidget(), picker->quickColorGrid()->cells().back());
+        }
         for (QWidget *cell : picker->quickColorGrid()->cells())
             EXPECT_FALSE(static_cast<ColorSwatchView *>(cell)->isSelected());
         picker.reset();

@@ -3,6 +3,7 @@
 #include "overlay/StrokeRenderer.h"
 #include "platform/events/PointerCapture.h"
 #include "support/PaintRecorder.h"
+#include "support/TestSupport.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -364,15 +365,11 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         QTest::qWait(20);
         const QImage full = host->screen()->grabWindow(host->winId()).toImage();
         ASSERT_EQ(incremental.size(), full.size());
-        int differing = 0;
         QRect where;
-        for (int y = 0; y < full.height(); ++y)
-            for (int x = 0; x < full.width(); ++x)
-                if (incremental.pixel(x, y) != full.pixel(x, y)) {
-                    ++differing;
-                    where |= QRect(x, y, 1, 1);
-                }
-        EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+        for (const QPoint &p : test::differingPixels(incremental, full))
+            where |= QRect(p, QSize(1, 1));
+        EXPECT_TRUE(where.isEmpty()) << "differing pixels in " << where.x() << "," << where.y() << " " << where.width()
+                                     << "x" << where.height();
         // The stroke in progress was there: without it the window looks different.
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         ASSERT_FALSE(state.currentStroke());
@@ -507,15 +504,11 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
         QTest::qWait(20);
         const QImage full = shown();
         ASSERT_EQ(incremental.size(), full.size());
-        int differing = 0;
         QRect where;
-        for (int y = 0; y < full.height(); ++y)
-            for (int x = 0; x < full.width(); ++x)
-                if (incremental.pixel(x, y) != full.pixel(x, y)) {
-                    ++differing;
-                    where |= QRect(x, y, 1, 1);
-                }
-        EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+        for (const QPoint &p : test::differingPixels(incremental, full))
+            where |= QRect(p, QSize(1, 1));
+        EXPECT_TRUE(where.isEmpty()) << "differing pixels in " << where.x() << "," << where.y() << " " << where.width()
+                                     << "x" << where.height();
         // The stroke is on the canvas, its last piece included.
         EXPECT_NE(full.pixelColor(last + QPoint(6, -4)), shown().pixelColor(395, 5));
         state.setStrokes({});

@@ -88,8 +88,9 @@ TEST_F(Toolbar, LaysOutSevenItemsInOrderOnAPaddedPlate) {
         EXPECT_EQ(order[i]->label(), labels[int(i)]);
         EXPECT_EQ(order[i]->size(), QSize(50, 44));
         EXPECT_EQ(order[i]->y(), 8);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(order[i]->x(), order[i - 1]->x());
+        }
     }
     EXPECT_EQ(bar->toolButton()->x(), 12);
     EXPECT_EQ(bar->height(), 44 + 16);
@@ -156,8 +157,9 @@ TEST_F(Toolbar, PlateIsNearlyOpaqueSoLabelsReadOverAnyBackdrop) {
                 EXPECT_LE(std::abs(here.lightness() - plate.lightness()), 12) << "y " << y;
             }
             plates.push_back(plate);
-            if (std::string(name) == "black")
+            if (std::string(name) == "black") {
                 EXPECT_EQ(at(bar, QPoint(0, 0)), QColor(Qt::black)) << "the corners are round";
+            }
 
             // Every enabled item's symbol and label stand out from the plate (the clear item in
             // the destructive red, which is lighter than black or white text).
@@ -371,8 +373,9 @@ TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
         else
             EXPECT_EQ(popover.bottom() + 1, barOnScreen.top() - FloatingToolbarView::popoverGap);
         // Centred on the bar unless that would leave the screen.
-        if (screen.contains(barOnScreen))
+        if (screen.contains(barOnScreen)) {
             EXPECT_NEAR(popover.center().x(), barOnScreen.center().x(), 1);
+        }
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
     }
@@ -464,7 +467,7 @@ TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(settings.lineWidth.get(), double(preset));
         EXPECT_EQ(bar->widthButton()->label(), QString::number(preset) + "pt");
-        QTest::qWaitFor([&] { return !menu->isVisible(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); })) << "choosing a width closes the menu";
     }
     EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
 }

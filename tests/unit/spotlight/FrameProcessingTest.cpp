@@ -111,7 +111,7 @@ TEST_F(FrameProcessing, SampleWithoutImageOrWithoutManagerIsDroppedAndNotCounted
     ASSERT_TRUE(stream->deliverEmptySample());
     EXPECT_EQ(manager->zoomStreamOutput()->frameCount(), 0);
     ZoomStreamOutput orphan(nullptr);
-    const capture::Frame sample{frame};
+    const capture::Frame sample{frame, {}, {}};
     orphan.didOutputFrame(*stream, &sample);
     EXPECT_EQ(orphan.frameCount(), 0);
     EXPECT_EQ(allLines(), QStringList({QStringLiteral("Stream output: missing image buffer or manager"),
@@ -121,7 +121,7 @@ TEST_F(FrameProcessing, SampleWithoutImageOrWithoutManagerIsDroppedAndNotCounted
 TEST_F(FrameProcessing, FrameRateLineComesWithTheFirstFrameMoreThanFiveSecondsOnAndDividesByFive) {
     std::int64_t now = 1000;
     ZoomStreamOutput output(manager.get(), [&] { return now; });
-    const capture::Frame sample{frame};
+    const capture::Frame sample{frame, {}, {}};
     // 60 frames a second: frame n at 1000 + n * 1000 / 60 ms.
     int lines = 0;
     for (int n = 1; n <= 301; ++n) {

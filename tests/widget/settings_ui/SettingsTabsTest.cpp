@@ -233,8 +233,9 @@ TEST_F(TabTest, AboutShowsTheIconNameDescriptionAndThreeFacts) {
         EXPECT_FALSE(labels[0]->pixmap().isNull()) << "a symbol of our own";
         EXPECT_EQ(labels[1]->text(), expected[i]);
         const int left = row->mapTo(&view, QPoint(0, 0)).x();
-        if (leading >= 0)
+        if (leading >= 0) {
             EXPECT_EQ(left, leading) << "the facts line up at their leading edge";
+        }
         leading = left;
     }
     // The icon and the name are centred.
