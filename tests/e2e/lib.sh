@@ -30,6 +30,11 @@ SCREEN_HEIGHT=800
 TRAY_HEIGHT=32
 mkdir -p "$E2E_CONFIG_HOME"
 
+# No session bus unless a test starts one (start_accessibility_bus): an address
+# that fails at once, so that no client autolaunches a bus of its own and none
+# reaches the bus of the desktop the tests happen to run in.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_DIR/no-session-bus"
+
 # fail reports on the test's own stderr, also from inside a wait (whose
 # command's output is thrown away).
 exec {E2E_STDERR}>&2
