@@ -54,20 +54,7 @@ fail() {
     exit 1
 }
 
-# An X server that stops removes its socket by path; if a new server has just
-# taken the same display number, that removes the new server's socket. So X
-# servers are started and stopped one at a time across all tests on the machine.
-E2E_X_LOCK=${TMPDIR:-/tmp}/quorrivel-e2e-xserver.lock
 E2E_XVFB_PID=""
-E2E_X_LOCK_FD=""
-with_x_lock() {
-    exec {E2E_X_LOCK_FD}>>"$E2E_X_LOCK"
-    flock "$E2E_X_LOCK_FD"
-    "$@"
-    exec {E2E_X_LOCK_FD}>&-
-    E2E_X_LOCK_FD=""
-}
-
 stop_x_server() {
     [[ -n $E2E_XVFB_PID ]] && stop_child "$E2E_XVFB_PID"
     return 0
@@ -79,11 +66,10 @@ stop_x_server() {
 # The parent's pid is the 2nd field after the command name in /proc/<pid>/stat;
 # the name is in parentheses and may itself hold spaces and parentheses.
 is_our_child() {
-    local stat fields
+    local stat re='^[0-9]+ \(.*\) [A-Za-z] ([0-9]+) '
     [[ $1 =~ ^[0-9]+$ ]] || return 1
     read -r stat 2>/dev/null </proc/"$1"/stat || return 1
-    read -r -a fields <<<"${stat##*) }"
-    [[ ${fields[1]-} == "$$" ]]
+    [[ $stat =~ $re && ${BASH_REMATCH[1]} == "$$" ]]
 }
 
 # Ends one child of ours: SIGTERM, and SIGKILL when it is still there after a
@@ -105,10 +91,7 @@ cleanup() {
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         stop_child "${E2E_PIDS[i]}"
     done
-    # A test that failed while starting its server still holds the lock.
-    [[ -z $E2E_X_LOCK_FD ]] || exec {E2E_X_LOCK_FD}>&-
-    E2E_X_LOCK_FD=""
-    with_x_lock stop_x_server
+    stop_x_server
     [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_DIR"
     exit "$status"
 }
@@ -122,7 +105,7 @@ require_tools() {
         command -v "$tool" >/dev/null || fail "required tool '$tool' is not installed (scripts/install-deps)"
     done
 }
-require_tools Xvfb openbox xcompmgr tint2 xdotool xwininfo xprop flock
+require_tools Xvfb openbox xcompmgr tint2 xdotool xwininfo xprop
 [[ -x $E2E_PROGRAM ]] || fail "program '$E2E_PROGRAM' is missing"
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
 
@@ -212,25 +195,45 @@ xwininfo_text() {
     XWININFO=$(command xwininfo "$@" 2>/dev/null)
 }
 
-# Xvfb picks a free display itself (-displayfd); the server is ready once it answers.
+# Each test's X server is given its display number, from E2E_DISPLAY_BASE (300
+# unless set) on, trying the next while a number is taken. The server itself
+# settles who gets a number: it takes the lock file /tmp/.X<n>-lock first
+# (atomically, by link) and exits when another live server holds it, and on
+# the way out it removes its socket before that lock file, so a server that
+# starts on a number cannot lose its socket to one that is stopping. (With
+# -displayfd the server takes no lock file, and it raced with stopping servers.)
 # -noreset: without it the server resets when its last client (the readiness
 # probe) disconnects, and a client connecting during the reset is refused.
+start_x_server() {
+    local base=${E2E_DISPLAY_BASE:-300} i number
+    # Tests that start together begin at different numbers.
+    for ((i = 0; i < 200; i++)); do
+        number=$((base + ($$ + i) % 200))
+        launch_x_server "$number" && return 0
+    done
+    fail "no free display number from $base on"
+}
 launch_x_server() {
-    : >"$E2E_DIR/display"
-    # The server must not inherit the lock, or the lock would last as long as the server.
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 3>"$E2E_DIR/display" \
-        2>"$E2E_DIR/xvfb.log" {E2E_X_LOCK_FD}>&- &
+    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 2>"$E2E_DIR/xvfb.log" &
     E2E_XVFB_PID=$!
-    wait_until 30 "Xvfb to report its display" display_reported
-    export DISPLAY=":$E2E_DISPLAY_NUMBER"
+    # The number is ours once the lock file names our server; until then the
+    # server may still find it taken and exit.
+    wait_until 30 "Xvfb to lock display :$1" x_server_locked "$1"
+    if ! is_our_child "$E2E_XVFB_PID"; then
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+        E2E_XVFB_PID=""
+        return 1
+    fi
+    export DISPLAY=":$1"
     wait_until 30 "Xvfb to answer on $DISPLAY" xprop -root _NET_SUPPORTED
 }
-display_reported() {
-    local number
-    read -r number <"$E2E_DIR/display" && [[ $number =~ ^[0-9]+$ ]] && E2E_DISPLAY_NUMBER=$number
+# Succeeds when the lock file of display <n> names our server, or when our server is gone.
+x_server_locked() {
+    local pid
+    is_our_child "$E2E_XVFB_PID" || return 0
+    read -r pid 2>/dev/null <"/tmp/.X$1-lock" && [[ $pid == "$E2E_XVFB_PID" ]]
 }
 
-start_x_server() { with_x_lock launch_x_server; }
 
 start_window_manager() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
