@@ -103,7 +103,9 @@ QRegion CommittedLayer::repaint(const QRegion &changed) {
     return region;
 }
 
-QRegion CommittedLayer::setStrokes(const StrokeList &next) {
+QRegion CommittedLayer::setStrokes(const StrokeList &next, const DrawingStroke *shownOnTop, bool *tookShown) {
+    if (tookShown)
+        *tookShown = false;
     const StrokeList &old = m_strokes;
     const std::size_t oldSize = old.size(), newSize = next.size();
     std::size_t prefix = 0;
@@ -174,12 +176,22 @@ QRegion CommittedLayer::setStrokes(const StrokeList &next) {
         const auto opacity = [this](const DrawingStroke &s) { return opacityOf(s); };
         const QRegion changed = region & canvasRect();
         const bool thin = std::any_of(added.begin(), added.end(), [](const StrokePtr &s) { return s->lineWidth <= 1; });
-        QPainter painter(&m_image);
-        if (thin || changed.rectCount() > 4 * maxRegionRects) {
-            StrokeRenderer::drawStrokes(painter, added, opacity);
-        } else {
-            for (const QRect &r : changed)
-                StrokeRenderer::drawStrokes(painter, added, opacity, r);
+        {
+            QPainter painter(&m_image);
+            if (thin || changed.rectCount() > 4 * maxRegionRects) {
+                StrokeRenderer::drawStrokes(painter, added, opacity);
+            } else {
+                for (const QRect &r : changed)
+                    StrokeRenderer::drawStrokes(painter, added, opacity, r);
+            }
+        }
+        // The screen already shows the image with the shown stroke over it, the
+        // same pixels but where its final form differs from it.
+        if (shownOnTop && added.size() == 1 && added.front()->id == shownOnTop->id && !isHighlighter(added.front()) &&
+            opacityOf(*added.front()) == 1.0) {
+            if (tookShown)
+                *tookShown = true;
+            return QRegion(StrokeRenderer::changedBounds(*shownOnTop, *added.front()).toAlignedRect()) & canvasRect();
         }
         return changed;
     }

@@ -25,7 +25,12 @@ public:
     void rebuild(const StrokeList &strokes, const Opacities &opacities, const QSize &size, double dpr);
 
     // Brings the built image to `strokes`; returns the part of the canvas that changed.
-    QRegion setStrokes(const StrokeList &strokes);
+    // `shownOnTop` is a stroke the canvas already shows painted over this image
+    // as it would be painted into it (the stroke in progress). When the change
+    // only adds that stroke's final form on top, only where the final form
+    // differs from it counts as changed, and `tookShown` is set.
+    QRegion setStrokes(const StrokeList &strokes, const DrawingStroke *shownOnTop = nullptr,
+                       bool *tookShown = nullptr);
     // Brings the built image to the new opacities; returns the part of the canvas that changed.
     QRegion setOpacities(Opacities opacities);
 

@@ -103,10 +103,17 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     m_strokesSubscription = m_state.subscribeToStrokes([this](const StrokeList &next) {
-        if (m_layer.isBuilt())
-            m_pacer->add(m_layer.setStrokes(next));
-        else
+        if (!m_layer.isBuilt()) {
             m_pacer->add(rect());
+            return;
+        }
+        // A stroke is committed before the stroke in progress goes: while it is
+        // still shown, the committed image can take it as the screen shows it.
+        const DrawingStroke *shown = composesCurrentStroke() ? &*m_state.currentStroke() : nullptr;
+        bool tookShown = false;
+        m_pacer->add(m_layer.setStrokes(next, shown, &tookShown));
+        if (tookShown)
+            m_committedAsShown = shown->id;
     });
     // Runs before the new value is stored, so both ends of the change are at hand.
     m_currentStrokeSubscription = m_state.subscribeToCurrentStroke(
@@ -148,8 +155,18 @@ bool DrawingCanvasView::drawsCurrentStroke() const {
     return current && m_ownStroke == current->id;
 }
 
+bool DrawingCanvasView::composesCurrentStroke() const {
+    // Highlighters add to what lies below and the eraser's trace is never
+    // committed: both are painted over the image. A fractional scale would
+    // cut pieces of the image off the device pixel grid.
+    const double dpr = devicePixelRatioF();
+    return drawsCurrentStroke() && m_state.currentStroke()->tool != DrawingTool::highlighter &&
+           m_state.currentStroke()->tool != DrawingTool::eraser && dpr == std::floor(dpr);
+}
+
 void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStroke> &next) {
     const bool appending = std::exchange(m_appendingPoint, false);
+    const std::optional<QUuid> committedAsShown = std::exchange(m_committedAsShown, std::nullopt);
     const bool showsNow = drawsCurrentStroke();
     const bool showsNext = next && m_ownStroke == next->id;
     if (!showsNext)
@@ -157,8 +174,9 @@ void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStrok
     if (!showsNow && !showsNext)
         return; // another canvas's stroke
     if (showsNow && !showsNext) {
-        // Gone (or committed, when the image of the committed strokes repaints the same place).
-        m_pacer->add(StrokeRenderer::paintedRegion(*m_state.currentStroke()));
+        // Gone, or committed where the image of the committed strokes did not take it as shown.
+        if (committedAsShown != m_state.currentStroke()->id)
+            m_pacer->add(StrokeRenderer::paintedRegion(*m_state.currentStroke()));
         return;
     }
     QRectF changed;
@@ -374,6 +392,21 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
     }
     QPainter painter(this);
     const QImage &committed = m_layer.image();
+    if (composesCurrentStroke()) {
+        // Each piece of the image gets the stroke painted into it before it goes
+        // on screen, so the screen shows what committing the stroke will paint.
+        const DrawingStroke &current = *m_state.currentStroke();
+        for (const QRect &r : event->region()) {
+            QImage piece = committed.copy(QRect(r.topLeft() * dpr, r.size() * dpr));
+            piece.setDevicePixelRatio(dpr);
+            QPainter piecePainter(&piece);
+            piecePainter.translate(-r.topLeft());
+            StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0, QRectF(r));
+            piecePainter.end();
+            painter.drawImage(r.topLeft(), piece);
+        }
+        return;
+    }
     for (const QRect &r : event->region())
         painter.drawImage(QRectF(r), committed, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     if (drawsCurrentStroke()) {

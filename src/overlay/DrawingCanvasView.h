@@ -76,6 +76,9 @@ private:
 
     void currentStrokeWillChange(const std::optional<DrawingStroke> &next);
     bool drawsCurrentStroke() const;
+    // Whether the stroke in progress is painted onto pieces of the committed
+    // image, as committing it will paint it, rather than over them.
+    bool composesCurrentStroke() const;
 
     DrawingState &m_state;
     CanvasInputs m_inputs;
@@ -92,6 +95,8 @@ private:
     // The stroke in progress that this canvas started; another canvas's is not shown here.
     std::optional<QUuid> m_ownStroke;
     bool m_appendingPoint = false; // the next change of the stroke in progress adds one point
+    // Our stroke in progress, just committed as shown: its going needs no repaint.
+    std::optional<QUuid> m_committedAsShown;
 
     CommittedLayer m_layer;
     std::map<QUuid, double> m_opacities;

@@ -424,33 +424,102 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
     canvas->removeEventFilter(&recorder);
 }
 
-TEST_F(CanvasTest, FinishingAStrokeRepaintsOnlyWhereItLies) {
-    state.setStrokes({std::make_shared<const DrawingStroke>(
-        DrawingStroke(Color::named(NamedColor::blue), 6, DrawingTool::pen, {{10, 250}, {390, 260}}))});
-    canvas->setInputs([&] {
-        auto in = inputs(DrawingTool::pen, 5);
-        in.onStrokeCompleted = [this](const DrawingStroke &s) { state.addStroke(s); };
-        return in;
-    }());
-    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 60));
-    for (int i = 1; i <= 20; ++i)
-        QTest::mouseMove(canvas, QPoint(60 + i * 4, 60 + (i % 5) * 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
-    QTest::qWait(40);
-    const int rebuilds = canvas->committedLayer().fullRebuilds();
-    test::PaintRecorder recorder(canvas);
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(145, 60));
-    ASSERT_EQ(state.strokes().size(), 2u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
-    QTest::qWait(40);
-    const QRect stroke = StrokeRenderer::paintedBounds(*state.strokes().back()).toAlignedRect();
-    EXPECT_TRUE((recorder.painted - stroke).isEmpty())
-        << "painted " << recorder.painted.boundingRect().x() << "," << recorder.painted.boundingRect().y() << " "
-        << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
-    EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
-    // And the stroke is on the canvas for good.
-    const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
-    EXPECT_NE(shown.pixelColor(100, 60 + (10 % 5) * 3), QColor(40, 60, 80));
+// A finished stroke goes into the image of the committed strokes. What the
+// screen showed of it while it was drawn stays: only where the finished stroke
+// differs (a freehand release here comes a little beyond the last move) is repainted,
+// and the pixels are those of a full repaint, over semi-transparent strokes too.
+// Highlighters add to what lies below, and pens go below committed highlighters:
+// then the stroke is repainted where it lies.
+TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGivesAFullRepaintsPixels) {
+    struct Case {
+        DrawingTool tool;
+        double width;
+        bool highlighterBelow;
+        bool repaintsOnlyItsEnd;
+        QPoint releaseBeyondLastMove = {12, -9};
+    };
+    const Case cases[] = {{DrawingTool::pen, 1, false, true},
+                          {DrawingTool::pen, 5, false, true},
+                          {DrawingTool::pen, 20, false, true},
+                          {DrawingTool::line, 4, false, true, {0, 0}},
+                          {DrawingTool::pen, 5, true, false},
+                          {DrawingTool::highlighter, 12, false, false},
+                          {DrawingTool::highlighter, 12, true, false}};
+    const StrokePtr highlighter = std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.6), 18, DrawingTool::highlighter,
+                      {{20, 150}, {380, 150}}));
+    const StrokeList pens = {
+        std::make_shared<const DrawingStroke>(DrawingStroke(Color::named(NamedColor::blue).withAlpha(0.5), 9,
+                                                            DrawingTool::pen, {{200, 20}, {215, 280}})),
+        std::make_shared<const DrawingStroke>(
+            DrawingStroke(Color::named(NamedColor::green), 6, DrawingTool::pen, {{10, 250}, {390, 260}}))};
+    const auto shown = [&] { return host->screen()->grabWindow(host->winId()).toImage(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.tool).toStdString() + " width " + std::to_string(c.width) +
+                     (c.highlighterBelow ? " over a highlighter" : ""));
+        StrokeList committed;
+        if (c.highlighterBelow)
+            committed.push_back(highlighter);
+        for (const StrokePtr &pen : pens)
+            committed.push_back(pen);
+        state.setStrokes(committed);
+        canvas->setInputs([&] {
+            auto in = inputs(c.tool, c.width);
+            in.selectedColor = Color::named(NamedColor::red).withAlpha(0.7);
+            in.onStrokeCompleted = [this](const DrawingStroke &s) { state.addStroke(s); };
+            return in;
+        }());
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+        QPoint last;
+        for (int i = 1; i <= 40; ++i) {
+            last = QPoint(60 + i * 7, 60 + int(80 * std::sin(i / 5.0)) + i * 3);
+            QTest::mouseMove(canvas, last);
+            if (i % 5 == 0)
+                QTest::qWait(i % 10 == 0 ? 20 : 1);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        QTest::qWait(40);
+        const int rebuilds = canvas->committedLayer().fullRebuilds();
+        ASSERT_TRUE(state.currentStroke());
+        const QRect wasShown = StrokeRenderer::paintedBounds(*state.currentStroke()).toAlignedRect();
+        test::PaintRecorder recorder(canvas);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, last + c.releaseBeyondLastMove);
+        ASSERT_EQ(state.strokes().size(), committed.size() + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        QTest::qWait(40);
+        canvas->removeEventFilter(&recorder);
+        EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
+        const QRect stroke = StrokeRenderer::paintedBounds(*state.strokes().back()).toAlignedRect();
+        const QRect painted = recorder.painted.boundingRect();
+        EXPECT_TRUE((recorder.painted - stroke - wasShown).isEmpty())
+            << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x" << painted.height();
+        if (c.repaintsOnlyItsEnd) {
+            EXPECT_LE(painted.width() * painted.height(), 70 * 70)
+                << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x" << painted.height();
+        }
+        const QImage incremental = shown();
+
+        // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
+        canvas->resize(host->size() - QSize(1, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
+        canvas->resize(host->size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
+        QTest::qWait(20);
+        const QImage full = shown();
+        ASSERT_EQ(incremental.size(), full.size());
+        int differing = 0;
+        QRect where;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x)
+                if (incremental.pixel(x, y) != full.pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                }
+        EXPECT_EQ(differing, 0) << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+        // The stroke is on the canvas, its last piece included.
+        EXPECT_NE(full.pixelColor(last + QPoint(6, -4)), shown().pixelColor(395, 5));
+        state.setStrokes({});
+    }
 }
 
 TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {

@@ -4,7 +4,7 @@
 
 namespace capture {
 
-InMemoryBackend::InMemoryBackend() : m_context(std::make_unique<QObject>()) {
+InMemoryBackend::InMemoryBackend() {
     reset();
 }
 
@@ -24,6 +24,8 @@ void InMemoryBackend::reset() {
     m_pendingStarts.clear();
     m_streams.clear();
     m_queryCount = 0;
+    // Answers still queued for the previous user are dropped with their context.
+    m_context = std::make_unique<QObject>();
 }
 
 void InMemoryBackend::getShareableContent(std::function<void(ContentResult)> completion) {
