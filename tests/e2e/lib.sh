@@ -1,14 +1,23 @@
 # Harness of the end-to-end tests: a private X server with a window manager,
 # a compositor and a tray host, the program under test with its own config
 # folder, and helpers to drive it and read what it shows and stores.
-# Sourced by test_*.sh, which CTest runs as:
-#   bash test_x.sh <program> <grab_key helper> [<pointer_probe helper>].
+# Sourced by test_*.sh (as "${0%/*}/lib.sh"), which CTest runs as
+#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <pixels>
+# (the last four are the helpers built next to the tests).
+#
+# Starting a process is most of what a poll costs, and on a machine that runs
+# many tests at once process starts queue up behind one another. So the shell
+# does the parsing itself (no pipelines of grep, awk and friends), functions
+# hand back results in variables instead of through $(...), and each question
+# to the X server is one process.
 set -euo pipefail
 
-E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper>}
-E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper>}
+E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
+E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
 E2E_POINTER_PROBE=${3:-}
 E2E_BACKDROP=${4:-}
+E2E_PIXELS=${5:-}
+E2E_HERE=${BASH_SOURCE[0]%/*}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
 E2E_SETTINGS_FILE="$E2E_CONFIG_HOME/Quorrivel/Quorrivel.conf"
@@ -21,40 +30,47 @@ SCREEN_HEIGHT=800
 TRAY_HEIGHT=32
 mkdir -p "$E2E_CONFIG_HOME"
 
+# No session bus unless a test starts one (start_accessibility_bus): an address
+# that fails at once, so that no client autolaunches a bus of its own and none
+# reaches the bus of the desktop the tests happen to run in.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_DIR/no-session-bus"
+
+# fail reports on the test's own stderr, also from inside a wait (whose
+# command's output is thrown away).
+exec {E2E_STDERR}>&2
 fail() {
+    local log
+    exec 2>&"$E2E_STDERR"
     echo "FAIL: $*" >&2
     for log in "$E2E_OUT" "$E2E_ERR" "$E2E_DIR"/*.log; do
-        [[ -s $log ]] && { echo "--- $(basename "$log")" >&2; tail -n 40 "$log" >&2; }
+        [[ -s $log ]] && { echo "--- ${log##*/}" >&2; tail -n 40 "$log" >&2; }
     done
     if [[ -n ${DISPLAY:-} ]]; then
         echo "--- window tree" >&2
         timeout 5 xwininfo -root -tree >&2 2>/dev/null || true
+        # What the screen showed, for a run with E2E_KEEP set.
+        [[ -z ${E2E_KEEP:-} ]] || timeout 5 import -window root "$E2E_DIR/failure.png" 2>/dev/null || true
     fi
     exit 1
 }
 
-# An X server that stops removes its socket by path; if a new server has just
-# taken the same display number, that removes the new server's socket. So X
-# servers are started and stopped one at a time across all tests on the machine.
-E2E_X_LOCK=${TMPDIR:-/tmp}/quorrivel-e2e-xserver.lock
 E2E_XVFB_PID=""
-E2E_X_LOCK_FD=""
-with_x_lock() {
-    exec {E2E_X_LOCK_FD}>>"$E2E_X_LOCK"
-    flock "$E2E_X_LOCK_FD"
-    "$@"
-    exec {E2E_X_LOCK_FD}>&-
-    E2E_X_LOCK_FD=""
-}
-
 stop_x_server() {
     [[ -n $E2E_XVFB_PID ]] && stop_child "$E2E_XVFB_PID"
     return 0
 }
 
-# Whether <pid> is a child of this shell not yet reaped. A reaped child's
-# number may already belong to another process (another test's X server).
-is_our_child() { [[ " $(jobs -p | tr '\n' ' ') " == *" $1 "* ]]; }
+# Whether <pid> is still a child of this shell, as the kernel sees it. Bash
+# reaps a child as soon as it ends, and its number may then go to another
+# process at once (pid_max can be small): another test's X server, say.
+# The parent's pid is the 2nd field after the command name in /proc/<pid>/stat;
+# the name is in parentheses and may itself hold spaces and parentheses.
+is_our_child() {
+    local stat re='^[0-9]+ \(.*\) [A-Za-z] ([0-9]+) '
+    [[ $1 =~ ^[0-9]+$ ]] || return 1
+    read -r stat 2>/dev/null </proc/"$1"/stat || return 1
+    [[ $stat =~ $re && ${BASH_REMATCH[1]} == "$$" ]]
+}
 
 # Ends one child of ours: SIGTERM, and SIGKILL when it is still there after a
 # short wait (a client busy at that moment may miss or ignore SIGTERM).
@@ -63,10 +79,10 @@ stop_child() {
     is_our_child "$pid" || return 0
     kill "$pid" 2>/dev/null || true
     for ((i = 0; i < 40; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
+        is_our_child "$pid" || break
         nap 0.05
     done
-    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    is_our_child "$pid" && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null || true
 }
 
@@ -75,10 +91,7 @@ cleanup() {
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         stop_child "${E2E_PIDS[i]}"
     done
-    # A test that failed while starting its server still holds the lock.
-    [[ -z $E2E_X_LOCK_FD ]] || exec {E2E_X_LOCK_FD}>&-
-    E2E_X_LOCK_FD=""
-    with_x_lock stop_x_server
+    stop_x_server
     [[ -n ${E2E_KEEP:-} ]] || rm -rf "$E2E_DIR"
     exit "$status"
 }
@@ -92,7 +105,7 @@ require_tools() {
         command -v "$tool" >/dev/null || fail "required tool '$tool' is not installed (scripts/install-deps)"
     done
 }
-require_tools Xvfb openbox xcompmgr tint2 xdotool import convert xwininfo xprop flock
+require_tools Xvfb openbox xcompmgr tint2 xdotool xwininfo xprop
 [[ -x $E2E_PROGRAM ]] || fail "program '$E2E_PROGRAM' is missing"
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
 
@@ -124,47 +137,125 @@ wait_while() {
 }
 fails() { ! "$@"; }
 
+# Reading text files without starting a process. Each looks at whole lines, as grep does.
+# file_lines <file>: the file's lines in FILE_LINES (none when it is missing).
+file_lines() {
+    FILE_LINES=()
+    [[ -r $1 ]] && mapfile -t FILE_LINES <"$1"
+    return 0
+}
+# has_line <file> <line>: whether the file holds that exact line.
+has_line() {
+    local line
+    file_lines "$1"
+    for line in "${FILE_LINES[@]}"; do [[ $line == "$2" ]] && return 0; done
+    return 1
+}
+# has_text <file> <text>: whether a line of the file holds the text.
+has_text() {
+    local line
+    file_lines "$1"
+    for line in "${FILE_LINES[@]}"; do [[ $line == *"$2"* ]] && return 0; done
+    return 1
+}
+# count_lines <file> <pattern>: puts the number of lines that match the shell pattern in COUNT.
+count_lines() {
+    local line
+    COUNT=0
+    file_lines "$1"
+    for line in "${FILE_LINES[@]}"; do
+        # shellcheck disable=SC2053 # the pattern is meant as a pattern
+        [[ $line == $2 ]] && COUNT=$((COUNT + 1))
+    done
+    return 0
+}
+# file_text <file>: the whole file, as it is, in FILE_TEXT ("" when it is missing).
+file_text() {
+    local -a lines=()
+    [[ -r $1 ]] && mapfile lines <"$1"
+    printf -v FILE_TEXT '%s' "${lines[@]}"
+}
+
 # Given an empty window id (a search that found nothing), xwininfo would wait
 # for a click on a window instead; fail at once so that waits keep polling.
+# (The harness calls the program itself, after the same check, so that $(...)
+# starts one process, not a subshell and then the program.)
 xwininfo() {
-    local arg
-    for arg in "$@"; do
-        [[ -n $arg ]] || { echo "xwininfo: empty argument" >&2; return 1; }
-    done
+    no_empty_argument "$@" || { echo "xwininfo: empty argument" >&2; return 1; }
     command xwininfo "$@"
 }
-
-# Xvfb picks a free display itself (-displayfd); the server is ready once it answers.
-# -noreset: without it the server resets when its last client (the readiness
-# probe) disconnects, and a client connecting during the reset is refused.
-launch_x_server() {
-    : >"$E2E_DIR/display"
-    # The server must not inherit the lock, or the lock would last as long as the server.
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 3>"$E2E_DIR/display" \
-        2>"$E2E_DIR/xvfb.log" {E2E_X_LOCK_FD}>&- &
-    E2E_XVFB_PID=$!
-    wait_until 30 "Xvfb to report its display" grep -q '[0-9]' "$E2E_DIR/display"
-    export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
-    wait_until 30 "Xvfb to answer on $DISPLAY" xprop -root _NET_SUPPORTED
+no_empty_argument() {
+    local arg
+    for arg in "$@"; do [[ -n $arg ]] || return 1; done
 }
 
-start_x_server() { with_x_lock launch_x_server; }
+# xwininfo_text <args...>: the output of xwininfo in XWININFO (fails when the window is gone).
+xwininfo_text() {
+    no_empty_argument "$@" || return 1
+    XWININFO=$(command xwininfo "$@" 2>/dev/null)
+}
+
+# Each test's X server is given its display number, from E2E_DISPLAY_BASE (300
+# unless set) on, trying the next while a number is taken. The server itself
+# settles who gets a number: it takes the lock file /tmp/.X<n>-lock first
+# (atomically, by link) and exits when another live server holds it, and on
+# the way out it removes its socket before that lock file, so a server that
+# starts on a number cannot lose its socket to one that is stopping. (With
+# -displayfd the server takes no lock file, and it raced with stopping servers.)
+# -noreset: without it the server resets when its last client (the readiness
+# probe) disconnects, and a client connecting during the reset is refused.
+start_x_server() {
+    local base=${E2E_DISPLAY_BASE:-300} i number
+    # Tests that start together begin at different numbers.
+    for ((i = 0; i < 200; i++)); do
+        number=$((base + ($$ + i) % 200))
+        launch_x_server "$number" && return 0
+    done
+    fail "no free display number from $base on"
+}
+launch_x_server() {
+    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 2>"$E2E_DIR/xvfb.log" &
+    E2E_XVFB_PID=$!
+    # The number is ours once the lock file names our server; until then the
+    # server may still find it taken and exit.
+    wait_until 30 "Xvfb to lock display :$1" x_server_locked "$1"
+    if ! is_our_child "$E2E_XVFB_PID"; then
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+        E2E_XVFB_PID=""
+        return 1
+    fi
+    export DISPLAY=":$1"
+    wait_until 30 "Xvfb to answer on $DISPLAY" xprop -root _NET_SUPPORTED
+}
+# Succeeds when the lock file of display <n> names our server, or when our server is gone.
+x_server_locked() {
+    local pid
+    is_our_child "$E2E_XVFB_PID" || return 0
+    read -r pid 2>/dev/null <"/tmp/.X$1-lock" && [[ $pid == "$E2E_XVFB_PID" ]]
+}
+
 
 start_window_manager() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 30 "openbox to manage the screen" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    wait_until 30 "openbox to manage the screen" window_manager_checked_in
+}
+window_manager_checked_in() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $check == *"window id"* ]]
 }
 
 start_compositor() {
     xcompmgr >"$E2E_DIR/xcompmgr.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 30 "xcompmgr to start" sh -c 'xwininfo -root -children | grep -q "\"xcompmgr\""'
+    wait_until 30 "xcompmgr to start" compositor_window_shows
 }
+compositor_window_shows() { xwininfo_text -root -children && [[ $XWININFO == *'"xcompmgr"'* ]]; }
 
 # A panel along the bottom edge that holds nothing but the system tray.
 start_tray() {
-    cat >"$E2E_DIR/tint2rc" <<TINT2
+    local rc
+    IFS= read -r -d '' rc <<TINT2 || true
 panel_items = S
 panel_size = 100% $TRAY_HEIGHT
 panel_position = bottom center horizontal
@@ -178,9 +269,10 @@ systray_padding = 4 4 4
 systray_icon_size = 24
 autohide = 0
 TINT2
+    printf '%s' "$rc" >"$E2E_DIR/tint2rc"
     tint2 -c "$E2E_DIR/tint2rc" >"$E2E_DIR/tint2.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 30 "tint2 to start its tray" grep -q "systray started" "$E2E_DIR/tint2.log"
+    wait_until 30 "tint2 to start its tray" has_text "$E2E_DIR/tint2.log" "systray started"
     wait_until 30 "the tray panel window" find_tray_panel
 }
 
@@ -188,7 +280,10 @@ TINT2
 # them goes away during it, as the program's click animations do.
 E2E_TRAY_PANEL=""
 find_tray_panel() {
-    E2E_TRAY_PANEL=$(xdotool search --class '^tint2$' 2>/dev/null | head -n 1) && [[ -n $E2E_TRAY_PANEL ]]
+    local ids
+    ids=$(xdotool search --class '^tint2$' 2>/dev/null) || return 1
+    E2E_TRAY_PANEL=${ids%%$'\n'*}
+    [[ -n $E2E_TRAY_PANEL ]]
 }
 
 # The whole desktop; start_desktop notray leaves the tray host out.
@@ -201,7 +296,7 @@ start_desktop() {
 
 # Writes `key=value` lines into the settings file before the program starts.
 preset_settings() {
-    mkdir -p "$(dirname "$E2E_SETTINGS_FILE")"
+    mkdir -p "${E2E_SETTINGS_FILE%/*}"
     { echo "[General]"; printf '%s\n' "$@"; } >"$E2E_SETTINGS_FILE"
 }
 
@@ -213,65 +308,114 @@ start_program() {
     wait_until 30 "the program to write its settings" test -s "$E2E_SETTINGS_FILE"
 }
 
-program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
+program_running() { is_our_child "$PROGRAM_PID"; }
 
 # Waits for the program to end and puts its exit status in EXIT_STATUS.
 wait_for_exit() {
-    wait_while "${1:-10}" "the program to exit" kill -0 "$PROGRAM_PID"
+    wait_while "${1:-10}" "the program to exit" program_running
     EXIT_STATUS=0
     wait "$PROGRAM_PID" || EXIT_STATUS=$?
 }
 
-# setting <key>: the stored text of one option ("" when absent).
-# The stored value of a key, read by the shell itself (it is polled often).
-setting() {
+# read_setting <key>: the stored text of one option in SETTING ("" when
+# absent), read by the shell itself (it is polled often).
+read_setting() {
     local line
-    [[ -r $E2E_SETTINGS_FILE ]] || return 0
-    while IFS= read -r line || [[ -n $line ]]; do
-        [[ $line == "$1="* ]] && printf '%s\n' "${line#"$1="}"
-    done <"$E2E_SETTINGS_FILE"
+    SETTING=""
+    file_lines "$E2E_SETTINGS_FILE"
+    for line in "${FILE_LINES[@]}"; do
+        [[ $line == "$1="* ]] && SETTING+=${SETTING:+$'\n'}${line#"$1="}
+    done
     return 0
 }
 
-setting_is() { [[ $(setting "$1") == "$2" ]]; }
+# setting <key>: prints the stored text of one option (for messages).
+setting() { read_setting "$1" && printf '%s\n' "$SETTING"; }
+
+setting_is() { read_setting "$1" && [[ $SETTING == "$2" ]]; }
 
 wait_for_setting() { wait_until "${3:-10}" "$1 to be stored as $2" setting_is "$1" "$2"; }
 
-output_has_line() { grep -qxF -- "$1" "$E2E_OUT"; }
+output_has_line() { has_line "$E2E_OUT" "$1"; }
 
 wait_for_line() { wait_until "${2:-10}" "the output line '$1'" output_has_line "$1"; }
 
-# The id of the window titled exactly <name> (mapped or not); fails when there is none.
-window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+# Puts the id of the window titled exactly <name> (mapped or not) in WINDOW_ID;
+# fails when there is none.
+window_id() {
+    local ids
+    ids=$(xdotool search --name "^$1\$" 2>/dev/null) || return 1
+    WINDOW_ID=${ids%%$'\n'*}
+    [[ -n $WINDOW_ID ]]
+}
 
+# windows_titled <name>: puts the number of windows titled exactly so in COUNT.
+windows_titled() {
+    local ids id
+    ids=$(xdotool search --name "^$1\$" 2>/dev/null) || true
+    COUNT=0
+    for id in $ids; do COUNT=$((COUNT + 1)); done
+}
+
+# Waits for a window titled <name> and puts its id in WINDOW_ID.
 wait_for_window() { wait_until "${2:-10}" "a window titled '$1'" window_id "$1"; }
 
-# The program's tray icon window, once embedded in the tray (a descendant of tint2's panel).
+# Puts the id of the program's tray icon window in TRAY_ICON, once it is
+# embedded in the tray (a descendant of tint2's panel); fails before.
 tray_icon_id() {
+    local re=$'(0x[0-9a-f]+) [^\n]*\\("quorrivel" "Quorrivel"\\)'
     [[ -n $E2E_TRAY_PANEL ]] || return 1
-    xwininfo -tree -id "$E2E_TRAY_PANEL" | awk '/\("quorrivel" "Quorrivel"\)/ { print $1; found = 1; exit } END { exit !found }'
+    xwininfo_text -tree -id "$E2E_TRAY_PANEL" && [[ $XWININFO =~ $re ]] || return 1
+    TRAY_ICON=${BASH_REMATCH[1]}
 }
 
 wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }
 
-# The centre of a window in root coordinates: "x y".
-window_centre() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print int(x + w / 2), int(y + h / 2) }'
+# window_info <xwininfo arguments>, e.g. -id <id> or -name <title>: what one
+# call of xwininfo says of a window: WIN_X WIN_Y (its upper-left corner on the
+# root), WIN_W WIN_H, its centre on the root in CENTRE_X CENTRE_Y and CENTRE
+# ("x y"), WIN_MAP_STATE (IsViewable, IsUnMapped or IsUnviewable) and
+# WIN_OVERRIDE (yes or no). Fails when there is no such window.
+window_info() {
+    local re='Absolute upper-left X: +(-?[0-9]+).*Absolute upper-left Y: +(-?[0-9]+).*'
+    re+='Width: +([0-9]+).*Height: +([0-9]+).*Map State: +([A-Za-z]+).*Override Redirect State: +([a-z]+)'
+    xwininfo_text "$@" && [[ $XWININFO =~ $re ]] || return 1
+    WIN_X=${BASH_REMATCH[1]} WIN_Y=${BASH_REMATCH[2]} WIN_W=${BASH_REMATCH[3]} WIN_H=${BASH_REMATCH[4]}
+    WIN_MAP_STATE=${BASH_REMATCH[5]} WIN_OVERRIDE=${BASH_REMATCH[6]}
+    CENTRE_X=$(((2 * WIN_X + WIN_W) / 2)) CENTRE_Y=$(((2 * WIN_Y + WIN_H) / 2))
+    CENTRE="$CENTRE_X $CENTRE_Y"
 }
+
+# window_viewable <xwininfo arguments>: whether the window is mapped and shows.
+window_viewable() { window_info "$@" && [[ $WIN_MAP_STATE == IsViewable ]]; }
+
+# Puts the centre of window <id> in root coordinates in CENTRE ("x y") and CENTRE_X, CENTRE_Y.
+window_centre() { window_info -id "$1"; }
 
 # Clicks on the tray icon keep a gap longer than the double-click interval
 # (400 ms by default), so that each one is a click of its own.
 E2E_LAST_TRAY_CLICK_MS=0
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Puts the time in milliseconds in NOW_MS.
+now_ms() {
+    local us=${EPOCHREALTIME//[^0-9]/}
+    NOW_MS=$((10#$us / 1000))
+}
+# Puts the centre of the tray icon in CENTRE_X, CENTRE_Y; fails the test when there is none.
+tray_icon_centre() {
+    if ! tray_icon_id || ! window_centre "$TRAY_ICON"; then fail "no tray icon"; fi
+}
 click_tray_icon() {
-    local button=$1 icon x y gap
-    icon=$(tray_icon_id) || fail "no tray icon to click"
-    read -r x y < <(window_centre "$icon")
-    gap=$(($(now_ms) - E2E_LAST_TRAY_CLICK_MS))
-    ((gap >= 700)) || sleep "0.$(printf '%03d' $((700 - gap)))"
-    xdotool mousemove "$x" "$y" click "$button"
-    E2E_LAST_TRAY_CLICK_MS=$(now_ms)
+    local button=$1 gap pause
+    tray_icon_centre
+    now_ms
+    gap=$((NOW_MS - E2E_LAST_TRAY_CLICK_MS))
+    if ((gap < 700)); then
+        printf -v pause '0.%03d' $((700 - gap))
+        nap "$pause"
+    fi
+    xdotool mousemove "$CENTRE_X" "$CENTRE_Y" click "$button"
+    now_ms
+    E2E_LAST_TRAY_CLICK_MS=$NOW_MS
 }
 
 # Opens the tray menu with <button> (1 left, 3 right) and picks the item that
@@ -287,26 +431,36 @@ choose_from_tray_menu() {
 # Whether one of the program's menus is on screen: a mapped window of its
 # class placed directly on the root (the tray icon sits inside the panel).
 menu_is_open() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname '^quorrivel$' 2>/dev/null); do
-        xwininfo -root -children | grep -q "^ *$(printf '0x%x' "$id") \"Quorrivel\"" && return 0
+    local ids id hex
+    ids=$(xdotool search --onlyvisible --classname '^quorrivel$' 2>/dev/null) || return 1
+    xwininfo_text -root -children || return 1
+    for id in $ids; do
+        printf -v hex '0x%x' "$id"
+        lists_child "$hex \"Quorrivel\"" && return 0
     done
     return 1
 }
 
+# lists_child <text>: whether a window line of the xwininfo listing in
+# XWININFO starts with the text (after the indentation).
+lists_child() { [[ $'\n'$XWININFO == *$'\n'*( )"$1"* ]]; }
+
 # Whether a pointer at (x, y) lands on the window <id> (or the window manager's frame around it).
 pointer_lands_on() {
-    local id=$1 x=$2 y=$3 under
-    xdotool mousemove "$x" "$y"
-    under=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+    local id=$1 x=$2 y=$3 where under hex re=$'\nWINDOW=([0-9]+)'
+    where=$(xdotool mousemove "$x" "$y" getmouselocation --shell 2>/dev/null) || return 1
+    [[ $'\n'$where =~ $re ]] || return 1
+    under=${BASH_REMATCH[1]}
     [[ $under == "$id" ]] && return 0
-    xwininfo -children -id "$under" | grep -q "^ *$(printf '0x%x' "$id") "
+    xwininfo_text -children -id "$under" || return 1
+    printf -v hex '0x%x ' "$id"
+    lists_child "$hex"
 }
 
 # Waits for the overlay window and for it to take the mouse at (x, y); sets OVERLAY to its id.
 wait_for_overlay_taking_mouse() {
     wait_for_window "Quorrivel Overlay"
-    OVERLAY=$(window_id "Quorrivel Overlay")
+    OVERLAY=$WINDOW_ID
     wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" "$1" "$2"
 }
 
@@ -319,39 +473,54 @@ switch_annotation_on() {
     wait_for_overlay_taking_mouse 640 400
 }
 
-screenshot() { import -window root "$E2E_DIR/$1.png" && echo "$E2E_DIR/$1.png"; }
-
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
 
-# pixel <png> <x> <y>: the colour there as "r g b" (0-255).
-pixel() {
-    convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
+# read_screen <x> <y> [<x> <y> ...]: the colours the screen shows at those
+# points, all from one moment, into SCREEN["x y"] as "r g b" (0-255).
+declare -gA SCREEN=()
+read_screen() {
+    local out status x y r g b
+    [[ -x $E2E_PIXELS ]] || fail "helper e2e_pixels is missing"
+    out=$("$E2E_PIXELS" "$@") || {
+        status=$?
+        ((status != 2)) || fail "e2e_pixels $*: bad points"
+        return 1
+    }
+    SCREEN=()
+    while read -r x y r g b; do SCREEN["$x $y"]="$r $g $b"; done <<<"$out"
 }
 
-# pixel_near <png> <x> <y> <r> <g> <b> [tolerance]: whether the pixel is within tolerance of the colour.
-pixel_near() {
-    local r g b
-    read -r r g b < <(pixel "$1" "$2" "$3")
-    local t=${7:-6}
-    ((r >= $4 - t && r <= $4 + t && g >= $5 - t && g <= $5 + t && b >= $6 - t && b <= $6 + t))
+# screen_near <x> <y> <r> <g> <b> [tolerance]: whether the colour read_screen
+# found at (x, y) is within the tolerance (6 unless given) of the colour.
+screen_near() {
+    local -a rgb
+    local t=${6:-6}
+    [[ -n ${SCREEN["$1 $2"]-} ]] || fail "($1, $2) was not read from the screen"
+    read -r -a rgb <<<"${SCREEN["$1 $2"]}"
+    ((rgb[0] >= $3 - t && rgb[0] <= $3 + t && rgb[1] >= $4 - t && rgb[1] <= $4 + t &&
+        rgb[2] >= $5 - t && rgb[2] <= $5 + t))
 }
 
-# drag <x1> <y1> <x2> <y2>: a pressed-button drag in small relative steps, as a hand makes it.
+# shows <x> <y> <r> <g> <b> [tolerance]: reads that point of the screen now
+# and tells whether it is within the tolerance of the colour.
+shows() { read_screen "$1" "$2" && screen_near "$@"; }
+
+# drag <x1> <y1> <x2> <y2>: a pressed-button drag in small relative steps, as
+# a hand makes it; one xdotool run that paces the steps itself.
 drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 steps=12 i
-    xdotool mousemove "$x1" "$y1" mousedown 1
+    local x1=$1 y1=$2 x2=$3 y2=$4 steps=12 i script
+    script=(mousemove "$x1" "$y1" mousedown 1)
     for ((i = 1; i <= steps; i++)); do
-        xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-        nap 0.02
+        script+=(mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)) sleep 0.02)
     done
-    xdotool mouseup 1
+    xdotool "${script[@]}" mouseup 1
 }
 
 # A private session bus and an accessibility bus, so the program's controls can
 # be found by role and name (a11y.py) and the program is started with Qt's
 # accessibility bridge switched on. Call before start_program.
-E2E_A11Y="$(dirname "${BASH_SOURCE[0]}")/a11y.py"
+E2E_A11Y="$E2E_HERE/a11y.py"
 start_accessibility_bus() {
     require_tools dbus-daemon /usr/libexec/at-spi-bus-launcher /usr/bin/python3
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/install-deps)"
@@ -359,15 +528,20 @@ start_accessibility_bus() {
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_DIR/session-bus" \
         >"$E2E_DIR/dbus.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 30 "the session bus to start" grep -q unix: "$E2E_DIR/session-bus"
-    export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_DIR/session-bus")
+    wait_until 30 "the session bus to start" has_text "$E2E_DIR/session-bus" unix:
+    local address
+    read -r address <"$E2E_DIR/session-bus"
+    export DBUS_SESSION_BUS_ADDRESS=$address
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
     E2E_PIDS+=($!)
-    # Asked without activation, so the session bus starts no launcher of its own.
-    wait_until 30 "the accessibility bus to start" sh -c 'dbus-send --session --print-reply \
-        --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
-        string:org.a11y.Bus | grep -q "boolean true"'
+    wait_until 30 "the accessibility bus to start" accessibility_bus_owned
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+# Asked without activation, so the session bus starts no launcher of its own.
+accessibility_bus_owned() {
+    local reply
+    reply=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null) && [[ $reply == *"boolean true"* ]]
 }
 
 # a11y <command> <role> <name> [value]: see a11y.py; fails the test when the control does not show.
@@ -375,8 +549,9 @@ a11y() { /usr/bin/python3 "$E2E_A11Y" "$@" || fail "a11y $*"; }
 
 # Clicks the centre of the showing control of <role> named <name>.
 click_control() {
-    local x y
-    read -r x y < <(a11y centre "$1" "$2")
+    local centre x y
+    centre=$(/usr/bin/python3 "$E2E_A11Y" centre "$1" "$2") || fail "a11y centre $1 $2"
+    read -r x y <<<"$centre"
     [[ -n $x && -n $y ]] || fail "no position for '$2'"
     xdotool mousemove "$x" "$y" click 1
 }

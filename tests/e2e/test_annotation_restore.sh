@@ -1,6 +1,6 @@
 # A stored annotation mode comes back at start; the halo and spotlight do not,
 # whatever is stored, and their first toggles follow the documented rules.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 preset_settings isAnnotationEnabled=true isCursorHaloEnabled=true isSpotlightEnabled=true
@@ -13,7 +13,7 @@ setting_is isAnnotationEnabled true || fail "annotation mode was not kept"
 # (the next pointer move shows it) and stores true.
 halo_shows_after_a_move() {
     xdotool mousemove_relative 1 0
-    xwininfo -name "Quorrivel Halo" | grep -q "Map State: IsViewable"
+    window_viewable -name "Quorrivel Halo"
 }
 press_shortcut super+shift+h
 wait_until 10 "the halo to show" halo_shows_after_a_move
@@ -22,6 +22,6 @@ press_shortcut super+shift+h
 wait_for_setting isCursorHaloEnabled false
 # The spotlight manager leads: it starts off, so the first toggle switches it on and stores true.
 press_shortcut super+shift+l
-sleep 0.3
+nap 0.3
 wait_for_setting isSpotlightEnabled true
 program_running || fail "the program ended"

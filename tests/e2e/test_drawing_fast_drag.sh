@@ -1,7 +1,7 @@
 # A fast drag keeps every point: its moves are read in batches once per frame,
 # and a corner whose move were lost would be cut off. Afterwards the overlay
 # takes presses and releases as before: a second drag draws too.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_program
@@ -23,28 +23,35 @@ done
 script+=(sleep 0.05 mouseup 1)
 xdotool "${script[@]}"
 
-# reaches_corner <png> <x> <y>: the line comes within 12 px of the corner
-# straight above or below it (a line that skipped it passes 100 px away).
+# reaches_corner <x> <y>: the line comes within 12 px of the corner straight
+# above or below it (a line that skipped it passes 100 px away). The points
+# looked at near every corner are read from the screen at once.
 reaches_corner() {
-    local shot=$1 x=$2 y=$3 d
+    local d
     for ((d = 0; d <= 12; d += 2)); do
-        pixel_near "$shot" "$x" $((y == 500 ? y - d : y + d)) "${CYAN[@]}" 40 && return 0
+        screen_near "$1" $(($2 == 500 ? $2 - d : $2 + d)) "${CYAN[@]}" 40 && return 0
     done
     return 1
 }
+# The smoothed line bends towards each corner and nearly reaches it. The
+# first corner only bends the first curve; the last is where it ends.
+inner_corners=("${corners[@]:1:14}")
+probes=()
+for corner in "${inner_corners[@]}"; do
+    read -r x y <<<"$corner"
+    for ((d = 0; d <= 12; d += 2)); do probes+=("$x" $((y == 500 ? y - d : y + d))); done
+done
 corners_drawn() {
-    local shot corner
-    shot=$(screenshot zigzag)
-    # The smoothed line bends towards each corner and nearly reaches it. The
-    # first corner only bends the first curve; the last is where it ends.
-    for corner in "${corners[@]:1:14}"; do
+    local corner
+    read_screen "${probes[@]}" || return 1
+    for corner in "${inner_corners[@]}"; do
         # shellcheck disable=SC2086
-        reaches_corner "$shot" $corner || return 1
+        reaches_corner $corner || return 1
     done
 }
 wait_until 10 "every corner of the fast zigzag to be drawn" corners_drawn
 
 drag 300 650 700 650
-second_drawn() { pixel_near "$(screenshot second)" 500 650 "${CYAN[@]}"; }
+second_drawn() { shows 500 650 "${CYAN[@]}"; }
 wait_until 10 "a second drag to draw after the fast one" second_drawn
 program_running || fail "the program ended"

@@ -1,26 +1,17 @@
 # The cursor halo: Super+Shift+H shows a cyan ring that follows relative
 # pointer moves, a click is marked by a short-lived window, clicks pass
 # through the halo to what lies below, and the shortcut hides it again.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_program
 wait_for_tray_icon
 
-# A search that meets a window going away may find nothing, and xwininfo
-# given no id waits for a click: so no id, no question.
-halo_id() { window_id "Quorrivel Halo"; }
-halo_viewable() {
-    local id
-    id=$(halo_id) || return 1
-    xwininfo -id "$id" | grep -q "Map State: IsViewable"
-}
+# The halo window, looked up by its title each time (WIN_* as window_info sets them).
+halo_info() { window_info -name "Quorrivel Halo"; }
+halo_viewable() { halo_info && [[ $WIN_MAP_STATE == IsViewable ]]; }
 # Whether the halo is on screen with its centre at (x, y).
-halo_centred_at() {
-    local id
-    id=$(halo_id) || return 1
-    xwininfo -id "$id" | grep -q "Map State: IsViewable" && [[ $(window_centre "$id") == "$1 $2" ]]
-}
+halo_centred_at() { halo_viewable && [[ $CENTRE == "$1 $2" ]]; }
 
 # Window creation on the root, as xev reports it: a click window lives only
 # half a second, too short to be sure of catching it by polling.
@@ -29,19 +20,38 @@ stdbuf -oL xev -root -event substructure -event property >"$XEV_LOG" 2>/dev/null
 E2E_PIDS+=($!)
 xev_listening() {
     xprop -root -f _QUORRIVEL_E2E 8s -set _QUORRIVEL_E2E ping
-    grep -q "atom 0x[0-9a-f]* (_QUORRIVEL_E2E)" "$XEV_LOG"
+    has_text "$XEV_LOG" "(_QUORRIVEL_E2E)"
 }
 wait_until 10 "xev to listen" xev_listening
-# click_window_created <x> <y> <side>: prints the id of an override-redirect
-# window created at (x, y) with that side.
+# xev reports an event in lines of its own: "<Name> event, serial ..." and
+# below it the windows concerned, e.g. "parent 0x.., window 0x.., (x,y), width w,
+# height h" and "border_width 0, override YES" for CreateNotify.
+# click_window_created <x> <y> <side>: puts the id of an override-redirect
+# window created at (x, y) with that side in CLICK_WINDOW.
 click_window_created() {
-    awk -v at="($1,$2), width $3, height $3" '
-        /^CreateNotify/ { getline; line = $0; getline
-            if (index(line, at) && /override YES/) { split(line, w, ", "); sub(/.*window /, "", w[2]); print w[2]; exit 0 } }
-        END { }' "$XEV_LOG" | grep .
+    local at="($1,$2), width $3, height $3" i
+    file_lines "$XEV_LOG"
+    for ((i = 0; i + 2 < ${#FILE_LINES[@]}; i++)); do
+        [[ ${FILE_LINES[i]} == CreateNotify* && ${FILE_LINES[i + 1]} == *"$at"* &&
+            ${FILE_LINES[i + 2]} == *"override YES"* && ${FILE_LINES[i + 1]} =~ ,\ window\ (0x[0-9a-f]+), ]] || continue
+        CLICK_WINDOW=${BASH_REMATCH[1]}
+        return 0
+    done
+    return 1
 }
-window_destroyed() { grep -A1 "^DestroyNotify" "$XEV_LOG" | grep -q "window $1\$"; }
-window_mapped() { grep -A1 "^MapNotify" "$XEV_LOG" | grep -q "window $1, override YES"; }
+# event_about <event> <pattern>: whether the line below one of the event's
+# first lines matches the shell pattern.
+event_about() {
+    local i
+    file_lines "$XEV_LOG"
+    for ((i = 0; i + 1 < ${#FILE_LINES[@]}; i++)); do
+        # shellcheck disable=SC2053 # the pattern is meant as a pattern
+        [[ ${FILE_LINES[i]} == "$1 event"* && ${FILE_LINES[i + 1]} == $2 ]] && return 0
+    done
+    return 1
+}
+window_destroyed() { event_about DestroyNotify "*window $1"; }
+window_mapped() { event_about MapNotify "*window $1, override YES*"; }
 
 xdotool mousemove 400 300
 active_before=$(xprop -root _NET_ACTIVE_WINDOW)
@@ -51,27 +61,28 @@ xdotool mousemove_relative 20 20
 wait_until 10 "the halo centred on the pointer" halo_centred_at 420 320
 # The window manager leaves the halo alone: no frame, no task-bar entry, on
 # every desktop, and no focus taken from the application being presented.
-halo=$(halo_id) || fail "no halo window"
-xwininfo -id "$halo" | grep -q "Override Redirect State: yes" || fail "the halo is managed by the window manager"
-shot=$(screenshot halo)
-pixel_near "$shot" 437 320 50 173 230 12 || fail "no cyan ring right of the pointer: $(pixel "$shot" 437 320)"
-pixel_near "$shot" 403 320 50 173 230 12 || fail "no cyan ring left of the pointer: $(pixel "$shot" 403 320)"
-fails pixel_near "$shot" 420 320 50 173 230 40 || fail "the ring's middle is filled"
+halo_info || fail "no halo window"
+[[ $WIN_OVERRIDE == yes ]] || fail "the halo is managed by the window manager"
+read_screen 437 320 403 320 420 320 || fail "the screen could not be read"
+screen_near 437 320 50 173 230 12 || fail "no cyan ring right of the pointer: ${SCREEN["437 320"]}"
+screen_near 403 320 50 173 230 12 || fail "no cyan ring left of the pointer: ${SCREEN["403 320"]}"
+fails screen_near 420 320 50 173 230 40 || fail "the ring's middle is filled"
 
 # A click is marked by a window of its own centred on it (150 points square for
 # the default halo), shown and closed again half a second later.
 xdotool click 1
 wait_until 5 "a click window centred on the click" click_window_created 345 245 150
-click_window=$(click_window_created 345 245 150)
+click_window=$CLICK_WINDOW
 wait_until 5 "the click window to show" window_mapped "$click_window"
 wait_until 5 "the click window to be closed" window_destroyed "$click_window"
 [[ $(xprop -root _NET_ACTIVE_WINDOW) == "$active_before" ]] || fail "the halo or a click window took focus"
 
 # A click through the halo reaches the tray icon below it, and the halo keeps
 # following while the open menu holds the pointer.
-read -r ix iy < <(window_centre "$(tray_icon_id)")
+tray_icon_centre
+ix=$CENTRE_X iy=$CENTRE_Y
 xdotool mousemove $((ix - 10)) $((iy - 10))
-sleep 0.7 # tray clicks apart by more than the double-click interval
+nap 0.7 # tray clicks apart by more than the double-click interval
 xdotool mousemove_relative 10 10
 wait_until 10 "the halo over the tray icon" halo_centred_at "$ix" "$iy"
 xdotool click 1
@@ -84,11 +95,13 @@ wait_while 5 "the tray menu to close" menu_is_open
 press_shortcut super+shift+h
 wait_for_setting isCursorHaloEnabled false
 wait_while 5 "the halo to hide" halo_viewable
-created_before=$(grep -c "^CreateNotify" "$XEV_LOG")
+count_lines "$XEV_LOG" "CreateNotify*"
+created_before=$COUNT
 xdotool mousemove_relative 15 0 click 1
-sleep 0.5
+nap 0.5
 halo_viewable && fail "the halo came back while off"
-[[ $(grep -c "^CreateNotify" "$XEV_LOG") == "$created_before" ]] || fail "a click was marked while the halo is off"
+count_lines "$XEV_LOG" "CreateNotify*"
+[[ $COUNT == "$created_before" ]] || fail "a click was marked while the halo is off"
 program_running || fail "the program ended"
 
 # Quitting with the halo on ends the program.

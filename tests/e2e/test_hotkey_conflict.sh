@@ -1,16 +1,17 @@
 # A shortcut that another X client holds is refused with the "exists" status and
 # one line; the other shortcuts still work, and nothing of the refused one stays grabbed.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 "$E2E_GRAB_KEY" h hold >"$E2E_DIR/rival.out" &
 rival=$!
 E2E_PIDS+=("$rival")
-wait_until 5 "the rival client to grab Super+Shift+H" grep -qx grabbed "$E2E_DIR/rival.out"
+wait_until 5 "the rival client to grab Super+Shift+H" has_line "$E2E_DIR/rival.out" grabbed
 
 start_program
 wait_for_line "Failed to register hotkey for Toggle Cursor Halo: -9878"
-[[ $(grep -c '^Failed to register hotkey' "$E2E_OUT") == 1 ]] || fail "more than one shortcut was refused"
+count_lines "$E2E_OUT" "Failed to register hotkey*"
+((COUNT == 1)) || fail "more than one shortcut was refused"
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true

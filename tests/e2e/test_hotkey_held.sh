@@ -1,7 +1,7 @@
 # A global shortcut held down acts once, however long the keyboard repeats it:
 # holding the annotation shortcut for a second switches annotation on once,
 # and holding the undo shortcut takes back one stroke, not all of them.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 # The default table plus Undo on Super+Shift+Z (virtual key code 6).
 default_table='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":1,\"modifiers\":768},\"toggleWhiteboard\",{\"action\":\"toggleWhiteboard\",\"keyCode\":13,\"modifiers\":768},\"toggleCursorHalo\",{\"action\":\"toggleCursorHalo\",\"keyCode\":4,\"modifiers\":768},\"toggleSpotlight\",{\"action\":\"toggleSpotlight\",\"keyCode\":37,\"modifiers\":768},\"toggleZoom\",{\"action\":\"toggleZoom\",\"keyCode\":7,\"modifiers\":768},\"clearAnnotations\",{\"action\":\"clearAnnotations\",\"keyCode\":8,\"modifiers\":768}'
@@ -19,7 +19,8 @@ hold() {
     xdotool keydown "$keys"
     deadline=$((SECONDS + 1))
     while ((SECONDS <= deadline)); do
-        seen+="$(setting isAnnotationEnabled) "
+        read_setting isAnnotationEnabled
+        seen+="$SETTING "
         nap 0.02
     done
     xdotool keyup "$keys"
@@ -29,7 +30,7 @@ hold() {
 hold super+shift+s
 wait_for_setting isAnnotationEnabled true
 [[ $HELD_STATES != *true*false* ]] || fail "annotation was switched back and forth while held: $HELD_STATES"
-sleep 0.3
+nap 0.3
 setting_is isAnnotationEnabled true || fail "annotation ended off after one long press"
 wait_for_overlay_taking_mouse 640 400
 
@@ -37,14 +38,15 @@ wait_for_overlay_taking_mouse 640 400
 drag 300 200 700 200
 drag 300 300 700 300
 drag 300 400 700 400
-stroke_at() { pixel_near "$(screenshot strokes)" 500 "$1" "${CYAN[@]}"; }
+stroke_at() { shows 500 "$1" "${CYAN[@]}"; }
 wait_until 5 "the last stroke to appear" stroke_at 400
-stroke_at 200 && stroke_at 300 || fail "the first strokes are missing"
+read_screen 500 200 500 300 || fail "the screen could not be read"
+screen_near 500 200 "${CYAN[@]}" && screen_near 500 300 "${CYAN[@]}" || fail "the first strokes are missing"
 
 hold super+shift+z
 wait_while 5 "undo to take back the last stroke" stroke_at 400
-sleep 0.5 # repeats that slipped through would be acted on by now
-shot=$(screenshot after-undo)
-pixel_near "$shot" 500 300 "${CYAN[@]}" || fail "a long press of undo took back more than one stroke"
-pixel_near "$shot" 500 200 "${CYAN[@]}" || fail "a long press of undo took back every stroke"
+nap 0.5 # repeats that slipped through would be acted on by now
+read_screen 500 300 500 200 || fail "the screen could not be read"
+screen_near 500 300 "${CYAN[@]}" || fail "a long press of undo took back more than one stroke"
+screen_near 500 200 "${CYAN[@]}" || fail "a long press of undo took back every stroke"
 program_running || fail "the program ended"

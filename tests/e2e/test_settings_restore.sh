@@ -1,6 +1,6 @@
 # "Preferences..." brings a minimised settings window back: shown, on top and
 # holding the keyboard.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_program
@@ -8,8 +8,8 @@ wait_for_tray_icon
 
 choose_from_tray_menu 3 Up Up Return # "Preferences..."
 wait_for_window "Quorrivel Settings"
-settings=$(window_id "Quorrivel Settings")
-viewable() { xwininfo -id "$settings" | grep -q "Map State: IsViewable"; }
+settings=$WINDOW_ID
+viewable() { window_viewable -id "$settings"; }
 active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$settings" ]]; }
 wait_until 10 "the settings window to show" viewable
 
@@ -20,4 +20,5 @@ choose_from_tray_menu 3 Up Up Return
 wait_for_line "AppDelegate: settings window exists, bringing to front"
 wait_until 10 "the settings window to be restored" viewable
 wait_until 10 "the settings window to be active" active
-[[ $(xdotool search --name '^Quorrivel Settings$' | wc -l) == 1 ]] || fail "a second settings window was made"
+windows_titled "Quorrivel Settings"
+((COUNT == 1)) || fail "a second settings window was made"

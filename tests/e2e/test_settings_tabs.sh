@@ -2,7 +2,7 @@
 # on the accessibility bus by role and name and clicked where they show; the
 # choices survive a restart, and Reset returns them, removing the autostart
 # entry that "Launch at Login" made.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_accessibility_bus
@@ -21,7 +21,7 @@ open_settings
 click_control "check box" "Launch at Login"
 wait_for_setting launchAtLogin true
 wait_until 10 "the autostart entry" test -s "$autostart"
-grep -qxF "Exec=\"$(realpath "$E2E_PROGRAM")\"" "$autostart" || fail "unexpected entry: $(cat "$autostart")"
+has_line "$autostart" "Exec=\"$(realpath "$E2E_PROGRAM")\"" || fail "unexpected entry: $(cat "$autostart")"
 
 # Annotation: the line width slider, set as a screen reader sets it (position 11 is 12pt).
 click_control "push button" "Annotation"

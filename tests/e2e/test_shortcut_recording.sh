@@ -1,10 +1,10 @@
 # A shortcut recorded in the settings window is stored, works system-wide at
 # once in place of the old one, and survives a restart; a shortcut that
 # another action has is refused with an alert and changes nothing.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 ANNOTATION_CTRL_ALT_A='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":0,\"modifiers\":6144}'
-stored_ctrl_alt_a() { grep -qF "$ANNOTATION_CTRL_ALT_A" "$E2E_SETTINGS_FILE"; }
+stored_ctrl_alt_a() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_A"; }
 free_for_others() { [[ $("$E2E_GRAB_KEY" "$@" || true) == grabbed ]]; }
 
 start_desktop
@@ -25,17 +25,19 @@ wait_for_setting isAnnotationEnabled true
 press_shortcut ctrl+alt+a
 wait_for_setting isAnnotationEnabled false
 press_shortcut super+shift+s
-sleep 0.5
+nap 0.5
 setting_is isAnnotationEnabled false || fail "the replaced shortcut still toggles annotation"
 free_for_others s try || fail "Super+Shift+S is still held"
 
 # Toggle Whiteboard's shortcut for Toggle Annotation: refused, nothing changes.
-before=$(md5sum <"$E2E_SETTINGS_FILE")
+file_text "$E2E_SETTINGS_FILE"
+before=$FILE_TEXT
 click_control "push button" "Record keyboard shortcut"
 wait_until 5 "recording to release Super+Shift+W" free_for_others w try
 xdotool key super+shift+w
 a11y has label "That shortcut is already assigned to another action."
-[[ $(md5sum <"$E2E_SETTINGS_FILE") == "$before" ]] || fail "a refused shortcut changed the settings"
+file_text "$E2E_SETTINGS_FILE"
+[[ $FILE_TEXT == "$before" ]] || fail "a refused shortcut changed the settings"
 fails free_for_others w try || fail "the stored shortcuts were not registered again after the refusal"
 click_control "push button" "OK"
 setting_is isWhiteboardMode false || fail "the refused press toggled the whiteboard"

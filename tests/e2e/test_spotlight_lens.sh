@@ -1,23 +1,23 @@
 # The spotlight dims all but a circle around the pointer; the lens shows the
 # area around the pointer magnified beside it, fed by a live capture; switching
 # both off gives the screen back.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 # A green desktop with one 10x10 red square whose centre is at (400, 300).
 [[ -x $E2E_BACKDROP ]] || fail "helper '$E2E_BACKDROP' is missing"
 "$E2E_BACKDROP" 00c800 dc0000 395 295 10 >"$E2E_DIR/backdrop.log" 2>&1 &
 E2E_PIDS+=($!)
-wait_until 10 "the desktop picture to be painted" grep -q ready "$E2E_DIR/backdrop.log"
+wait_until 10 "the desktop picture to be painted" has_text "$E2E_DIR/backdrop.log" ready
 start_program
 wait_for_tray_icon
 
 # Pointer on the square's centre pixel (the hot spot is the pixel right and below the point).
 xdotool mousemove 400 300
-wait_until 10 "the desktop picture to show" pixel_near "$(screenshot desktop)" 400 300 220 0 0
+wait_until 10 "the desktop picture to show" shows 400 300 220 0 0
 
 desktop_shows() { # <x> <y> <r> <g> <b>: the screen shows that colour there
-    pixel_near "$(screenshot check)" "$@" 12
+    shows "$@" 12
 }
 
 press_shortcut super+shift+l
@@ -56,10 +56,15 @@ expected_lines=(
     "Stream configuration: ${SCREEN_WIDTH}x${SCREEN_HEIGHT}, scale: 1.0"
     "Screen capture started successfully"
 )
+# Each line's first appearance comes after the one before's.
+file_lines "$E2E_OUT"
 line_no=0
 for expected in "${expected_lines[@]}"; do
-    found=$(grep -n -F -- "$expected" "$E2E_OUT" | head -n 1 | cut -d: -f1)
-    [[ -n $found && $found -gt $line_no ]] || fail "set-up line '$expected' missing or out of order"
+    found=0
+    for ((i = 0; i < ${#FILE_LINES[@]}; i++)); do
+        [[ ${FILE_LINES[i]} == *"$expected"* ]] && { found=$((i + 1)); break; }
+    done
+    ((found > line_no)) || fail "set-up line '$expected' missing or out of order"
     line_no=$found
 done
 

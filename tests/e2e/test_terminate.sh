@@ -1,6 +1,6 @@
 # SIGTERM and SIGINT end the program as "Quit" does: status 0, every shortcut
 # given back, and an option assigned just before is in the settings file.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 

@@ -1,6 +1,6 @@
 # "Quit" in the tray menu ends the program with status 0 and gives every
 # shortcut back to the X server.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_program
@@ -13,9 +13,9 @@ wait_while 5 "the menu to close" menu_is_open
 
 # A click that follows the last one within the double-click interval opens it
 # too. The second click waits for the menu to close, or the menu would take it.
-read -r x y < <(window_centre "$(tray_icon_id)")
-sleep 0.7
-xdotool mousemove "$x" "$y" click 3
+tray_icon_centre
+nap 0.7
+xdotool mousemove "$CENTRE_X" "$CENTRE_Y" click 3
 wait_until 5 "the menu to open" menu_is_open
 xdotool key Escape
 wait_while 5 "the menu to close" menu_is_open

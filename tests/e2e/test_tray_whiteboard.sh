@@ -1,6 +1,6 @@
 # "Toggle Whiteboard" in the tray menu turns the whiteboard and annotation on;
 # a second time turns the whiteboard off and leaves annotation on.
-source "$(dirname "$0")/lib.sh"
+source "${0%/*}/lib.sh"
 
 start_desktop
 start_program
@@ -9,7 +9,8 @@ wait_for_tray_icon
 # The backdrop is white at 90 % over whatever lies below.
 backdrop_shown() {
     local r g b
-    read -r r g b < <(pixel "$(screenshot whiteboard)" 200 400)
+    read_screen 200 400 || return 1
+    read -r r g b <<<"${SCREEN["200 400"]}"
     ((r >= 225 && g >= 225 && b >= 225))
 }
 backdrop_shown && fail "the desktop is already white where the backdrop is checked"
