@@ -473,6 +473,15 @@ switch_annotation_on() {
     wait_for_overlay_taking_mouse 640 400
 }
 
+# grab_results <letters> [capslock]: what a rival client got for Super+Shift
+# with each letter in turn, in GRABS (one "grabbed" or "refused" each).
+grab_results() {
+    local out
+    out=$("$E2E_GRAB_KEY" "$1" try ${2:+"$2"}) || true
+    read -r -d '' -a GRABS <<<"$out" || true
+    ((${#GRABS[@]} == ${#1})) || fail "grab_key $1: unexpected output: $out"
+}
+
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
 
