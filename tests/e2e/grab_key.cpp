@@ -1,8 +1,10 @@
 // Another X client for the end-to-end tests: grabs Super+Shift+<letter> on the
 // root window, as a rival program holding a shortcut would.
-//   grab_key <letter> hold   grab, print "grabbed" and keep the grab until killed
-//   grab_key <letter> try    grab, print "grabbed" or "refused", release and exit (0 or 1)
-// A third argument "capslock" grabs the combination with CapsLock on instead.
+//   grab_key <letter> hold     grab, print "grabbed" and keep the grab until killed
+//   grab_key <letters> try     for each letter in turn: grab, print "grabbed" or
+//                              "refused" on a line of its own and release; exit 0
+//                              when every one was grabbed, else 1
+// A third argument "capslock" grabs the combinations with CapsLock on instead.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -14,9 +16,10 @@
 
 int main(int argc, char **argv) {
     const bool capsLock = argc == 4 && std::strcmp(argv[3], "capslock") == 0;
-    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock) || std::strlen(argv[1]) != 1 ||
-        (std::strcmp(argv[2], "hold") != 0 && std::strcmp(argv[2], "try") != 0)) {
-        std::fprintf(stderr, "usage: grab_key <letter> hold|try [capslock]\n");
+    const bool hold = argc >= 3 && std::strcmp(argv[2], "hold") == 0;
+    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock) || std::strlen(argv[1]) == 0 ||
+        (hold && std::strlen(argv[1]) != 1) || (!hold && std::strcmp(argv[2], "try") != 0)) {
+        std::fprintf(stderr, "usage: grab_key <letter> hold [capslock] | grab_key <letters> try [capslock]\n");
         return 2;
     }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -26,26 +29,31 @@ int main(int argc, char **argv) {
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(argv[1][0]));
-    if (!codes || codes[0] == XCB_NO_SYMBOL) {
-        std::fprintf(stderr, "grab_key: no key for %s\n", argv[1]);
-        return 2;
-    }
     const uint16_t modifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0);
-    xcb_generic_error_t *error =
-        xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, codes[0],
-                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    const bool grabbed = error == nullptr;
-    std::free(error);
-    std::printf("%s\n", grabbed ? "grabbed" : "refused");
-    std::fflush(stdout);
-    if (std::strcmp(argv[2], "hold") == 0) {
-        std::signal(SIGTERM, [](int) { _exit(0); });
-        while (xcb_generic_event_t *event = xcb_wait_for_event(connection))
-            std::free(event);
-        return 0;
+    bool all = true;
+    for (const char *letter = argv[1]; *letter; ++letter) {
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(*letter));
+        if (!codes || codes[0] == XCB_NO_SYMBOL) {
+            std::fprintf(stderr, "grab_key: no key for %c\n", *letter);
+            return 2;
+        }
+        xcb_generic_error_t *error =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, codes[0],
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const bool grabbed = error == nullptr;
+        std::free(error);
+        all = all && grabbed;
+        std::printf("%s\n", grabbed ? "grabbed" : "refused");
+        std::fflush(stdout);
+        if (hold) {
+            std::signal(SIGTERM, [](int) { _exit(0); });
+            while (xcb_generic_event_t *event = xcb_wait_for_event(connection))
+                std::free(event);
+            return 0;
+        }
+        xcb_ungrab_key(connection, codes[0], root, modifiers);
+        std::free(codes);
     }
-    xcb_ungrab_key(connection, codes[0], root, modifiers);
     xcb_disconnect(connection);
-    return grabbed ? 0 : 1;
+    return all ? 0 : 1;
 }

@@ -2,21 +2,21 @@
 # a compositor and a tray host, the program under test with its own config
 # folder, and helpers to drive it and read what it shows and stores.
 # Sourced by test_*.sh (as "${0%/*}/lib.sh"), which CTest runs as
-#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <pixels>
+#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <xquery>
 # (the last four are the helpers built next to the tests).
 #
 # Starting a process is most of what a poll costs, and on a machine that runs
 # many tests at once process starts queue up behind one another. So the shell
 # does the parsing itself (no pipelines of grep, awk and friends), functions
-# hand back results in variables instead of through $(...), and each question
-# to the X server is one process.
+# hand back results in variables instead of through $(...), and questions to
+# the X server go to one helper that runs beside the test (e2e_xquery).
 set -euo pipefail
 
 E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
 E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
 E2E_POINTER_PROBE=${3:-}
 E2E_BACKDROP=${4:-}
-E2E_PIXELS=${5:-}
+E2E_XQUERY=${5:-}
 E2E_HERE=${BASH_SOURCE[0]%/*}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
@@ -108,6 +108,7 @@ require_tools() {
 require_tools Xvfb openbox xcompmgr tint2 xdotool xwininfo xprop
 [[ -x $E2E_PROGRAM ]] || fail "program '$E2E_PROGRAM' is missing"
 [[ -x $E2E_GRAB_KEY ]] || fail "helper '$E2E_GRAB_KEY' is missing"
+[[ -x $E2E_XQUERY ]] || fail "helper e2e_xquery is missing"
 
 # wait_until <seconds> <description> <command...>: polls the command until it succeeds.
 # The seconds are what a quiet machine needs; they are stretched by E2E_WAIT_SCALE
@@ -189,10 +190,18 @@ no_empty_argument() {
     for arg in "$@"; do [[ -n $arg ]] || return 1; done
 }
 
-# xwininfo_text <args...>: the output of xwininfo in XWININFO (fails when the window is gone).
-xwininfo_text() {
-    no_empty_argument "$@" || return 1
-    XWININFO=$(command xwininfo "$@" 2>/dev/null)
+# xq <question...>: asks e2e_xquery (see xquery.cpp), which runs beside the
+# test from the X server's start, and puts its one-line answer in XQ.
+xq() {
+    [[ -n ${E2E_XQ[1]-} ]] || fail "e2e_xquery is not running (asked: $*)"
+    printf '%s\n' "$*" >&"${E2E_XQ[1]}"
+    IFS= read -r -t 60 -u "${E2E_XQ[0]}" XQ || fail "e2e_xquery did not answer: $*"
+    [[ $XQ != "?" ]] || fail "e2e_xquery did not understand: $*"
+}
+start_x_query() {
+    coproc E2E_XQ { exec "$E2E_XQUERY" 2>>"$E2E_DIR/xquery.log"; }
+    E2E_PIDS+=("$E2E_XQ_PID")
+    IFS= read -r -t 60 -u "${E2E_XQ[0]}" XQ && [[ $XQ == ready ]] || fail "e2e_xquery did not start"
 }
 
 # Each test's X server is given its display number, from E2E_DISPLAY_BASE (300
@@ -226,6 +235,7 @@ launch_x_server() {
     fi
     export DISPLAY=":$1"
     wait_until 30 "Xvfb to answer on $DISPLAY" xprop -root _NET_SUPPORTED
+    start_x_query
 }
 # Succeeds when the lock file of display <n> names our server, or when our server is gone.
 x_server_locked() {
@@ -240,17 +250,14 @@ start_window_manager() {
     E2E_PIDS+=($!)
     wait_until 30 "openbox to manage the screen" window_manager_checked_in
 }
-window_manager_checked_in() {
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $check == *"window id"* ]]
-}
+window_manager_checked_in() { xq wm && [[ $XQ == 1 ]]; }
 
 start_compositor() {
     xcompmgr >"$E2E_DIR/xcompmgr.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 30 "xcompmgr to start" compositor_window_shows
 }
-compositor_window_shows() { xwininfo_text -root -children && [[ $XWININFO == *'"xcompmgr"'* ]]; }
+compositor_window_shows() { xq root-child xcompmgr && [[ $XQ == 1 ]]; }
 
 # A panel along the bottom edge that holds nothing but the system tray.
 start_tray() {
@@ -343,10 +350,8 @@ wait_for_line() { wait_until "${2:-10}" "the output line '$1'" output_has_line "
 # Puts the id of the window titled exactly <name> (mapped or not) in WINDOW_ID;
 # fails when there is none.
 window_id() {
-    local ids
-    ids=$(xdotool search --name "^$1\$" 2>/dev/null) || return 1
-    WINDOW_ID=${ids%%$'\n'*}
-    [[ -n $WINDOW_ID ]]
+    xq named "$1"
+    [[ $XQ != - ]] && WINDOW_ID=$XQ
 }
 
 # windows_titled <name>: puts the number of windows titled exactly so in COUNT.
@@ -363,30 +368,37 @@ wait_for_window() { wait_until "${2:-10}" "a window titled '$1'" window_id "$1";
 # Puts the id of the program's tray icon window in TRAY_ICON, once it is
 # embedded in the tray (a descendant of tint2's panel); fails before.
 tray_icon_id() {
-    local re=$'(0x[0-9a-f]+) [^\n]*\\("quorrivel" "Quorrivel"\\)'
     [[ -n $E2E_TRAY_PANEL ]] || return 1
-    xwininfo_text -tree -id "$E2E_TRAY_PANEL" && [[ $XWININFO =~ $re ]] || return 1
-    TRAY_ICON=${BASH_REMATCH[1]}
+    xq tray-icon "$E2E_TRAY_PANEL"
+    [[ $XQ != - ]] && TRAY_ICON=$XQ
 }
 
 wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }
 
-# window_info <xwininfo arguments>, e.g. -id <id> or -name <title>: what one
-# call of xwininfo says of a window: WIN_X WIN_Y (its upper-left corner on the
-# root), WIN_W WIN_H, its centre on the root in CENTRE_X CENTRE_Y and CENTRE
-# ("x y"), WIN_MAP_STATE (IsViewable, IsUnMapped or IsUnviewable) and
-# WIN_OVERRIDE (yes or no). Fails when there is no such window.
+# window_info -id <id> | -name <title>: what the X server says of a window, as
+# xwininfo would: WIN_X WIN_Y (its upper-left corner on the root), WIN_W WIN_H,
+# its centre on the root in CENTRE_X CENTRE_Y and CENTRE ("x y"), WIN_MAP_STATE
+# (IsViewable, IsUnMapped or IsUnviewable) and WIN_OVERRIDE (yes or no).
+# Fails when there is no such window.
 window_info() {
-    local re='Absolute upper-left X: +(-?[0-9]+).*Absolute upper-left Y: +(-?[0-9]+).*'
-    re+='Width: +([0-9]+).*Height: +([0-9]+).*Map State: +([A-Za-z]+).*Override Redirect State: +([a-z]+)'
-    xwininfo_text "$@" && [[ $XWININFO =~ $re ]] || return 1
-    WIN_X=${BASH_REMATCH[1]} WIN_Y=${BASH_REMATCH[2]} WIN_W=${BASH_REMATCH[3]} WIN_H=${BASH_REMATCH[4]}
-    WIN_MAP_STATE=${BASH_REMATCH[5]} WIN_OVERRIDE=${BASH_REMATCH[6]}
+    local id=${2-}
+    local -a fields
+    if [[ $1 == -name ]]; then
+        window_id "$2" || return 1
+        id=$WINDOW_ID
+    fi
+    [[ -n $id ]] || return 1
+    xq info "$id"
+    [[ $XQ != - ]] || return 1
+    # shellcheck disable=SC2206 # six words
+    fields=($XQ)
+    WIN_X=${fields[0]} WIN_Y=${fields[1]} WIN_W=${fields[2]} WIN_H=${fields[3]}
+    WIN_MAP_STATE=${fields[4]} WIN_OVERRIDE=${fields[5]}
     CENTRE_X=$(((2 * WIN_X + WIN_W) / 2)) CENTRE_Y=$(((2 * WIN_Y + WIN_H) / 2))
     CENTRE="$CENTRE_X $CENTRE_Y"
 }
 
-# window_viewable <xwininfo arguments>: whether the window is mapped and shows.
+# window_viewable -id <id> | -name <title>: whether the window is mapped and shows.
 window_viewable() { window_info "$@" && [[ $WIN_MAP_STATE == IsViewable ]]; }
 
 # Puts the centre of window <id> in root coordinates in CENTRE ("x y") and CENTRE_X, CENTRE_Y.
@@ -430,31 +442,17 @@ choose_from_tray_menu() {
 
 # Whether one of the program's menus is on screen: a mapped window of its
 # class placed directly on the root (the tray icon sits inside the panel).
-menu_is_open() {
-    local ids id hex
-    ids=$(xdotool search --onlyvisible --classname '^quorrivel$' 2>/dev/null) || return 1
-    xwininfo_text -root -children || return 1
-    for id in $ids; do
-        printf -v hex '0x%x' "$id"
-        lists_child "$hex \"Quorrivel\"" && return 0
-    done
-    return 1
-}
-
-# lists_child <text>: whether a window line of the xwininfo listing in
-# XWININFO starts with the text (after the indentation).
-lists_child() { [[ $'\n'$XWININFO == *$'\n'*( )"$1"* ]]; }
+menu_is_open() { xq menu-open && [[ $XQ == 1 ]]; }
 
 # Whether a pointer at (x, y) lands on the window <id> (or the window manager's frame around it).
 pointer_lands_on() {
-    local id=$1 x=$2 y=$3 where under hex re=$'\nWINDOW=([0-9]+)'
+    local id=$1 x=$2 y=$3 where under re=$'\nWINDOW=([0-9]+)'
     where=$(xdotool mousemove "$x" "$y" getmouselocation --shell 2>/dev/null) || return 1
     [[ $'\n'$where =~ $re ]] || return 1
     under=${BASH_REMATCH[1]}
     [[ $under == "$id" ]] && return 0
-    xwininfo_text -children -id "$under" || return 1
-    printf -v hex '0x%x ' "$id"
-    lists_child "$hex"
+    xq child "$under" "$id"
+    [[ $XQ == 1 ]]
 }
 
 # Waits for the overlay window and for it to take the mouse at (x, y); sets OVERLAY to its id.
@@ -473,6 +471,15 @@ switch_annotation_on() {
     wait_for_overlay_taking_mouse 640 400
 }
 
+# grab_results <letters> [capslock]: what a rival client got for Super+Shift
+# with each letter in turn, in GRABS (one "grabbed" or "refused" each).
+grab_results() {
+    local out
+    out=$("$E2E_GRAB_KEY" "$1" try ${2:+"$2"}) || true
+    read -r -d '' -a GRABS <<<"$out" || true
+    ((${#GRABS[@]} == ${#1})) || fail "grab_key $1: unexpected output: $out"
+}
+
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
 
@@ -480,15 +487,20 @@ press_shortcut() { xdotool key "$1"; }
 # points, all from one moment, into SCREEN["x y"] as "r g b" (0-255).
 declare -gA SCREEN=()
 read_screen() {
-    local out status x y r g b
-    [[ -x $E2E_PIXELS ]] || fail "helper e2e_pixels is missing"
-    out=$("$E2E_PIXELS" "$@") || {
-        status=$?
-        ((status != 2)) || fail "e2e_pixels $*: bad points"
-        return 1
-    }
+    local i=0
+    local -a colours
+    xq pixels "$@"
+    [[ $XQ != - ]] || fail "the screen could not be read at: $*"
+    local IFS=';'
+    # shellcheck disable=SC2206 # split at the semicolons
+    colours=($XQ)
+    IFS=$' \t\n'
+    ((${#colours[@]} * 2 == $#)) || fail "e2e_xquery pixels $*: $XQ"
     SCREEN=()
-    while read -r x y r g b; do SCREEN["$x $y"]="$r $g $b"; done <<<"$out"
+    while (($# >= 2)); do
+        SCREEN["$1 $2"]=${colours[i++]}
+        shift 2
+    done
 }
 
 # screen_near <x> <y> <r> <g> <b> [tolerance]: whether the colour read_screen
@@ -497,7 +509,8 @@ screen_near() {
     local -a rgb
     local t=${6:-6}
     [[ -n ${SCREEN["$1 $2"]-} ]] || fail "($1, $2) was not read from the screen"
-    read -r -a rgb <<<"${SCREEN["$1 $2"]}"
+    # shellcheck disable=SC2206 # three numbers
+    rgb=(${SCREEN["$1 $2"]})
     ((rgb[0] >= $3 - t && rgb[0] <= $3 + t && rgb[1] >= $4 - t && rgb[1] <= $4 + t &&
         rgb[2] >= $5 - t && rgb[2] <= $5 + t))
 }

@@ -32,8 +32,10 @@ for pair in isAnnotationEnabled=false isWhiteboardMode=false isCursorHaloEnabled
 done
 
 # The six default shortcuts (Super+Shift with S, W, H, L, X, C) are taken: a rival client is refused.
-for key in s w h l x c; do
-    [[ $("$E2E_GRAB_KEY" "$key" try || true) == refused ]] || fail "Super+Shift+$key is not held by the program"
+keys=swhlxc
+grab_results "$keys"
+for ((i = 0; i < ${#keys}; i++)); do
+    [[ ${GRABS[i]} == refused ]] || fail "Super+Shift+${keys:i:1} is not held by the program"
 done
 # An unbound combination stays free.
 [[ $("$E2E_GRAB_KEY" u try) == grabbed ]] || fail "Super+Shift+U is held although nothing binds it"

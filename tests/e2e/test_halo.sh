@@ -54,7 +54,8 @@ window_destroyed() { event_about DestroyNotify "*window $1"; }
 window_mapped() { event_about MapNotify "*window $1, override YES*"; }
 
 xdotool mousemove 400 300
-active_before=$(xprop -root _NET_ACTIVE_WINDOW)
+xq active
+active_before=$XQ
 press_shortcut super+shift+h
 wait_for_setting isCursorHaloEnabled true
 xdotool mousemove_relative 20 20
@@ -75,7 +76,8 @@ wait_until 5 "a click window centred on the click" click_window_created 345 245 
 click_window=$CLICK_WINDOW
 wait_until 5 "the click window to show" window_mapped "$click_window"
 wait_until 5 "the click window to be closed" window_destroyed "$click_window"
-[[ $(xprop -root _NET_ACTIVE_WINDOW) == "$active_before" ]] || fail "the halo or a click window took focus"
+xq active
+[[ $XQ == "$active_before" ]] || fail "the halo or a click window took focus"
 
 # A click through the halo reaches the tray icon below it, and the halo keeps
 # following while the open menu holds the pointer.

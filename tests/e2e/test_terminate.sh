@@ -15,8 +15,10 @@ kill -TERM "$PROGRAM_PID"
 wait_for_exit 15
 [[ $EXIT_STATUS == 0 ]] || fail "SIGTERM ended the program with status $EXIT_STATUS"
 setting_is isAnnotationEnabled true || fail "isAnnotationEnabled is '$(setting isAnnotationEnabled)' after SIGTERM"
-for key in s w h l x c; do
-    [[ $("$E2E_GRAB_KEY" "$key" try) == grabbed ]] || fail "Super+Shift+$key is still held after SIGTERM"
+keys=swhlxc
+grab_results "$keys"
+for ((i = 0; i < ${#keys}; i++)); do
+    [[ ${GRABS[i]} == grabbed ]] || fail "Super+Shift+${keys:i:1} is still held after SIGTERM"
 done
 
 # SIGINT (Ctrl+C in a terminal) the same way, right after switching annotation

@@ -27,6 +27,8 @@ wait_while 5 "the menu to close" menu_is_open
 choose_from_tray_menu 3 Up Return # the last item, "Quit"
 wait_for_exit 10
 [[ $EXIT_STATUS == 0 ]] || fail "the program exited with status $EXIT_STATUS"
-for key in s w h l x c; do
-    [[ $("$E2E_GRAB_KEY" "$key" try) == grabbed ]] || fail "Super+Shift+$key is still held after quitting"
+keys=swhlxc
+grab_results "$keys"
+for ((i = 0; i < ${#keys}; i++)); do
+    [[ ${GRABS[i]} == grabbed ]] || fail "Super+Shift+${keys:i:1} is still held after quitting"
 done

@@ -1,0 +1,321 @@
+// Answers the end-to-end tests' questions about the X display, one line each,
+// so that a poll costs no process start: the harness runs it as a coprocess.
+// Commands (one per line) and their one-line answers:
+//   wm                      "1" when a window manager has set _NET_SUPPORTING_WM_CHECK, else "0"
+//   root-child <text>       "1" when a child of the root is named or classed exactly <text>, else "0"
+//   named <title>           the id of the first window (depth first) titled exactly <title>, or "-"
+//   info <id>               "<x> <y> <w> <h> <map state> <override>" (x, y on the root; map state
+//                           IsViewable, IsUnviewable or IsUnMapped; override yes or no), or "-"
+//   tray-icon <panel>       the id (0x...) of the first window below <panel> whose class is
+//                           "quorrivel" "Quorrivel", or "-"
+//   menu-open               "1" when a viewable child of the root of instance "quorrivel" is named
+//                           "Quorrivel" (one of the program's menus), else "0"
+//   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
+//   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
+//   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
+// Ids may be given in decimal or 0x hexadecimal. It is a plain xcb client, so
+// that it starts in a few milliseconds; it ends when its input does.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+xcb_connection_t *c;
+const xcb_setup_t *setup;
+xcb_screen_t *screen;
+
+xcb_atom_t atom(const char *name) {
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+xcb_atom_t NET_WM_NAME, UTF8_STRING, NET_SUPPORTING_WM_CHECK, NET_ACTIVE_WINDOW;
+
+// The bytes of a property, empty when it is missing or the window is gone.
+std::string property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
+    std::string value;
+    if (r && r->type != XCB_ATOM_NONE)
+        value.assign(static_cast<const char *>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+    std::free(r);
+    return value;
+}
+
+// The window's title as xwininfo shows it: _NET_WM_NAME, else WM_NAME.
+std::string name(xcb_window_t w) {
+    std::string n = property(w, NET_WM_NAME, UTF8_STRING);
+    return n.empty() ? property(w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY) : n;
+}
+
+// WM_CLASS as its two strings, instance and class.
+std::pair<std::string, std::string> wmClass(xcb_window_t w) {
+    const std::string v = property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const size_t end = v.find('\0');
+    if (end == std::string::npos)
+        return {v, ""};
+    std::string second = v.substr(end + 1);
+    if (!second.empty() && second.back() == '\0')
+        second.pop_back();
+    return {v.substr(0, end), second};
+}
+
+std::vector<xcb_window_t> children(xcb_window_t w) {
+    std::vector<xcb_window_t> list;
+    xcb_query_tree_reply_t *r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (r) {
+        const xcb_window_t *kids = xcb_query_tree_children(r);
+        list.assign(kids, kids + xcb_query_tree_children_length(r));
+    }
+    std::free(r);
+    return list;
+}
+
+bool parseId(const std::string &text, uint32_t &id) {
+    char *end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0')
+        return false;
+    id = uint32_t(v);
+    return true;
+}
+
+const char *mapState(uint8_t state) {
+    switch (state) {
+    case XCB_MAP_STATE_VIEWABLE:
+        return "IsViewable";
+    case XCB_MAP_STATE_UNVIEWABLE:
+        return "IsUnviewable";
+    default:
+        return "IsUnMapped";
+    }
+}
+
+// As xwininfo reports it: the upper-left corner is the border's, on the root.
+std::string info(xcb_window_t w) {
+    auto attributesCookie = xcb_get_window_attributes(c, w);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int16_t border = g ? -int16_t(g->border_width) : 0;
+    xcb_translate_coordinates_reply_t *t =
+        g ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, screen->root, border, border), nullptr)
+          : nullptr;
+    xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, attributesCookie, nullptr);
+    std::string answer = "-";
+    if (a && g && t) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%d %d %u %u %s %s", t->dst_x, t->dst_y, g->width, g->height,
+                      mapState(a->map_state), a->override_redirect ? "yes" : "no");
+        answer = line;
+    }
+    std::free(a);
+    std::free(g);
+    std::free(t);
+    return answer;
+}
+
+// The first window below <w>, depth first, titled exactly <title>.
+xcb_window_t findNamed(xcb_window_t w, const std::string &title) {
+    for (xcb_window_t kid : children(w)) {
+        if (name(kid) == title)
+            return kid;
+        if (xcb_window_t found = findNamed(kid, title))
+            return found;
+    }
+    return 0;
+}
+
+xcb_window_t findTrayIcon(xcb_window_t w) {
+    for (xcb_window_t kid : children(w)) {
+        const auto cls = wmClass(kid);
+        if (cls.first == "quorrivel" && cls.second == "Quorrivel")
+            return kid;
+        if (xcb_window_t found = findTrayIcon(kid))
+            return found;
+    }
+    return 0;
+}
+
+bool viewable(xcb_window_t w) {
+    xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool yes = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return yes;
+}
+
+// The colours at the points, all from one image of their bounding box.
+std::string pixels(const std::vector<int> &xy) {
+    if (xy.empty() || xy.size() % 2)
+        return "-";
+    int left = 65535, top = 65535, right = -1, bottom = -1;
+    for (size_t i = 0; i < xy.size(); i += 2) {
+        if (xy[i] < 0 || xy[i + 1] < 0 || xy[i] >= screen->width_in_pixels || xy[i + 1] >= screen->height_in_pixels)
+            return "-";
+        left = std::min(left, xy[i]);
+        right = std::max(right, xy[i]);
+        top = std::min(top, xy[i + 1]);
+        bottom = std::max(bottom, xy[i + 1]);
+    }
+    const xcb_visualtype_t *visual = nullptr;
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual) {
+                visual = v.data;
+                break;
+            }
+    int bpp = 0, pad = 32;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen->root_depth) {
+            bpp = f.data->bits_per_pixel;
+            pad = f.data->scanline_pad;
+        }
+    if (!visual || (bpp != 32 && bpp != 24 && bpp != 16))
+        return "-";
+    const int width = right - left + 1, height = bottom - top + 1;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(left), int16_t(top), uint16_t(width),
+                         uint16_t(height), ~0u),
+        nullptr);
+    if (!image)
+        return "-";
+    const uint8_t *data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    const int bytes = bpp / 8, stride = (width * bpp + pad - 1) / pad * (pad / 8);
+    const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const auto channel = [](uint32_t pixel, uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & (1u << shift)))
+            ++shift;
+        return mask ? unsigned(((pixel & mask) >> shift) * 255 / (mask >> shift)) : 0u;
+    };
+    std::string answer;
+    for (size_t i = 0; i < xy.size(); i += 2) {
+        const int at = (xy[i + 1] - top) * stride + (xy[i] - left) * bytes;
+        if (at + bytes > length) {
+            std::free(image);
+            return "-";
+        }
+        uint32_t pixel = 0;
+        for (int b = 0; b < bytes; ++b)
+            pixel |= msbFirst ? uint32_t(data[at + b]) << (8 * (bytes - 1 - b)) : uint32_t(data[at + b]) << (8 * b);
+        char rgb[40];
+        std::snprintf(rgb, sizeof rgb, "%s%u %u %u", answer.empty() ? "" : ";", channel(pixel, visual->red_mask),
+                      channel(pixel, visual->green_mask), channel(pixel, visual->blue_mask));
+        answer += rgb;
+    }
+    std::free(image);
+    return answer;
+}
+
+std::string answer(const std::string &line) {
+    const size_t space = line.find(' ');
+    const std::string command = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    uint32_t id = 0, other = 0;
+    if (command == "wm") {
+        const std::string v = property(screen->root, NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
+        return v.size() >= 4 ? "1" : "0";
+    }
+    if (command == "root-child") {
+        for (xcb_window_t kid : children(screen->root)) {
+            const auto cls = wmClass(kid);
+            if (name(kid) == rest || cls.first == rest || cls.second == rest)
+                return "1";
+        }
+        return "0";
+    }
+    if (command == "named") {
+        const xcb_window_t found = findNamed(screen->root, rest);
+        return found ? std::to_string(found) : "-";
+    }
+    if (command == "info")
+        return parseId(rest, id) ? info(id) : "?";
+    if (command == "tray-icon") {
+        if (!parseId(rest, id))
+            return "?";
+        const xcb_window_t icon = findTrayIcon(id);
+        if (!icon)
+            return "-";
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", icon);
+        return hex;
+    }
+    if (command == "menu-open") {
+        for (xcb_window_t kid : children(screen->root))
+            if (wmClass(kid).first == "quorrivel" && name(kid) == "Quorrivel" && viewable(kid))
+                return "1";
+        return "0";
+    }
+    if (command == "child") {
+        const size_t gap = rest.find(' ');
+        if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) || !parseId(rest.substr(gap + 1), other))
+            return "?";
+        for (xcb_window_t kid : children(id))
+            if (kid == other)
+                return "1";
+        return "0";
+    }
+    if (command == "active") {
+        const std::string v = property(screen->root, NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+        if (v.size() < 4)
+            return "-";
+        uint32_t w;
+        std::memcpy(&w, v.data(), 4);
+        return std::to_string(w);
+    }
+    if (command == "pixels") {
+        std::vector<int> xy;
+        const char *p = rest.c_str();
+        while (*p) {
+            char *end = nullptr;
+            const long v = std::strtol(p, &end, 10);
+            if (end == p)
+                return "?";
+            xy.push_back(int(v));
+            p = end;
+            while (*p == ' ')
+                ++p;
+        }
+        return pixels(xy);
+    }
+    return "?";
+}
+
+} // namespace
+
+int main() {
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "e2e_xquery: cannot open the display\n");
+        return 1;
+    }
+    setup = xcb_get_setup(c);
+    screen = xcb_setup_roots_iterator(setup).data;
+    NET_WM_NAME = atom("_NET_WM_NAME");
+    UTF8_STRING = atom("UTF8_STRING");
+    NET_SUPPORTING_WM_CHECK = atom("_NET_SUPPORTING_WM_CHECK");
+    NET_ACTIVE_WINDOW = atom("_NET_ACTIVE_WINDOW");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char buffer[65536];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const std::string reply = answer(line);
+        if (xcb_connection_has_error(c)) {
+            std::fprintf(stderr, "e2e_xquery: lost the display\n");
+            return 1;
+        }
+        std::printf("%s\n", reply.c_str());
+        std::fflush(stdout);
+    }
+    xcb_disconnect(c);
+    return 0;
+}
