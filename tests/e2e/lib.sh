@@ -12,8 +12,8 @@
 # the X server go to one helper that runs beside the test (e2e_xquery).
 set -euo pipefail
 
-E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
-E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper> [<pointer_probe> <backdrop> <pixels>]}
+E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery>}
+E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery>}
 E2E_POINTER_PROBE=${3:-}
 E2E_BACKDROP=${4:-}
 E2E_XQUERY=${5:-}
@@ -252,9 +252,11 @@ start_window_manager() {
 }
 window_manager_checked_in() { xq wm && [[ $XQ == 1 ]]; }
 
+E2E_COMPOSITOR_PID=""
 start_compositor() {
     xcompmgr >"$E2E_DIR/xcompmgr.log" 2>&1 &
-    E2E_PIDS+=($!)
+    E2E_COMPOSITOR_PID=$!
+    E2E_PIDS+=("$E2E_COMPOSITOR_PID")
     wait_until 30 "xcompmgr to start" compositor_window_shows
 }
 compositor_window_shows() { xq root-child xcompmgr && [[ $XQ == 1 ]]; }
