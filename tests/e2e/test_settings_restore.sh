@@ -15,6 +15,11 @@ wait_until 10 "the settings window to show" viewable
 
 xdotool windowminimize "$settings"
 wait_while 10 "the settings window to be minimised" viewable
+# Openbox hands the focus on in more than one step after a window is
+# minimised; a menu that opens between them loses the focus and closes, as it
+# would for a person clicking within that moment. Click once it has settled.
+wait_while 10 "the minimised window to lose the focus" active
+nap 1
 
 choose_from_tray_menu 3 Up Up Return
 wait_for_line "AppDelegate: settings window exists, bringing to front"
