@@ -55,6 +55,19 @@ protected:
 
     void useTool(DrawingTool tool, double lineWidth = 3) { canvas->setInputs(inputs(tool, lineWidth)); }
 
+    // What the window shows now.
+    QImage shown() const { return host->screen()->grabWindow(host->winId()).toImage(); }
+
+    // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
+    void repaintWholeDrawing() {
+        const int rebuilds = canvas->committedLayer().fullRebuilds();
+        canvas->resize(host->size() - QSize(1, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
+        canvas->resize(host->size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
+        QTest::qWait(20);
+    }
+
     // A press, moves through `path` and a release at its last point.
     void drag(const std::vector<QPoint> &path) {
         QTest::mousePress(canvas, Qt::LeftButton, {}, path.front());
@@ -66,6 +79,19 @@ protected:
 
 std::vector<QPointF> pts(std::initializer_list<QPointF> list) {
     return list;
+}
+
+std::string text(const QRect &r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The bounds of the pixels where two pictures differ; empty when they are alike.
+QRect differingArea(const QImage &a, const QImage &b) {
+    QRect area;
+    for (const QPoint &p : test::differingPixels(a, b))
+        area |= QRect(p, QSize(1, 1));
+    return area;
 }
 
 } // namespace
@@ -354,27 +380,17 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         ASSERT_TRUE(state.currentStroke());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
         QTest::qWait(20);
-        const QImage incremental = host->screen()->grabWindow(host->winId()).toImage();
-
-        // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
-        const int rebuilds = canvas->committedLayer().fullRebuilds();
-        canvas->resize(host->size() - QSize(1, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
-        canvas->resize(host->size());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
-        QTest::qWait(20);
-        const QImage full = host->screen()->grabWindow(host->winId()).toImage();
+        const QImage incremental = shown();
+        ASSERT_NO_FATAL_FAILURE(repaintWholeDrawing());
+        const QImage full = shown();
         ASSERT_EQ(incremental.size(), full.size());
-        QRect where;
-        for (const QPoint &p : test::differingPixels(incremental, full))
-            where |= QRect(p, QSize(1, 1));
-        EXPECT_TRUE(where.isEmpty()) << "differing pixels in " << where.x() << "," << where.y() << " " << where.width()
-                                     << "x" << where.height();
+        const QRect differing = differingArea(incremental, full);
+        EXPECT_TRUE(differing.isEmpty()) << "differing pixels in " << text(differing);
         // The stroke in progress was there: without it the window looks different.
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         ASSERT_FALSE(state.currentStroke());
         QTest::qWait(40);
-        EXPECT_NE(host->screen()->grabWindow(host->winId()).toImage(), full) << "the stroke in progress shows";
+        EXPECT_NE(shown(), full) << "the stroke in progress shows";
         state.setStrokes({});
     }
 }
@@ -395,8 +411,7 @@ TEST_F(CanvasTest, FastMovesArePaintedOncePerFrameAndAllKept) {
     QTest::qWait(3 * canvas->framePacer().frameIntervalMs());
     EXPECT_LE(paints.events, 2);
     // The end of the stroke was painted.
-    const QImage shown = host->screen()->grabWindow(host->winId()).toImage();
-    EXPECT_EQ(shown.pixelColor(310, 100 + (60 % 7) * 9), Color::named(NamedColor::orange).toQColor());
+    EXPECT_EQ(shown().pixelColor(310, 100 + (60 % 7) * 9), Color::named(NamedColor::orange).toQColor());
     canvas->removeEventFilter(&paints);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(310, 100));
     ASSERT_EQ(completed.size(), 1u);
@@ -450,7 +465,6 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
                                                             DrawingTool::pen, {{200, 20}, {215, 280}})),
         std::make_shared<const DrawingStroke>(
             DrawingStroke(Color::named(NamedColor::green), 6, DrawingTool::pen, {{10, 250}, {390, 260}}))};
-    const auto shown = [&] { return host->screen()->grabWindow(host->winId()).toImage(); };
     for (const Case &c : cases) {
         SCOPED_TRACE(rawValue(c.tool).toStdString() + " width " + std::to_string(c.width) +
                      (c.highlighterBelow ? " over a highlighter" : ""));
@@ -488,27 +502,16 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
         EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
         const QRect stroke = StrokeRenderer::paintedBounds(*state.strokes().back()).toAlignedRect();
         const QRect painted = recorder.painted.boundingRect();
-        EXPECT_TRUE((recorder.painted - stroke - wasShown).isEmpty())
-            << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x" << painted.height();
+        EXPECT_TRUE((recorder.painted - stroke - wasShown).isEmpty()) << "painted " << text(painted);
         if (c.repaintsOnlyItsEnd) {
-            EXPECT_LE(painted.width() * painted.height(), 70 * 70)
-                << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x" << painted.height();
+            EXPECT_LE(painted.width() * painted.height(), 70 * 70) << "painted " << text(painted);
         }
         const QImage incremental = shown();
-
-        // A new size makes the canvas paint its whole drawing anew, and so does the old size again.
-        canvas->resize(host->size() - QSize(1, 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds; }));
-        canvas->resize(host->size());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->committedLayer().fullRebuilds() > rebuilds + 1; }));
-        QTest::qWait(20);
+        ASSERT_NO_FATAL_FAILURE(repaintWholeDrawing());
         const QImage full = shown();
         ASSERT_EQ(incremental.size(), full.size());
-        QRect where;
-        for (const QPoint &p : test::differingPixels(incremental, full))
-            where |= QRect(p, QSize(1, 1));
-        EXPECT_TRUE(where.isEmpty()) << "differing pixels in " << where.x() << "," << where.y() << " " << where.width()
-                                     << "x" << where.height();
+        const QRect differing = differingArea(incremental, full);
+        EXPECT_TRUE(differing.isEmpty()) << "differing pixels in " << text(differing);
         // The stroke is on the canvas, its last piece included.
         EXPECT_NE(full.pixelColor(last + QPoint(6, -4)), shown().pixelColor(395, 5));
         state.setStrokes({});
@@ -526,7 +529,7 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     const int rebuilds = canvas->committedLayer().fullRebuilds();
     const QRect place = StrokeRenderer::paintedBounds(*strokes[3]).toAlignedRect();
     const QPoint onIt(strokes[3]->points[0].x + 5, 150);
-    const QColor full = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
+    const QColor full = shown().pixelColor(onIt);
     test::PaintRecorder recorder(canvas);
     for (const double opacity : {0.8, 0.5, 0.2}) {
         canvas->setStrokeOpacities({{strokes[3]->id, opacity}});
@@ -535,7 +538,7 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     }
     EXPECT_TRUE((recorder.painted - place).isEmpty());
     EXPECT_EQ(canvas->committedLayer().fullRebuilds(), rebuilds);
-    const QColor faded = host->screen()->grabWindow(host->winId()).toImage().pixelColor(onIt);
+    const QColor faded = shown().pixelColor(onIt);
     EXPECT_LT(std::abs(faded.red() - 40), std::abs(full.red() - 40)) << "the stroke shows fainter";
 }
 
