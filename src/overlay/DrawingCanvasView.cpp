@@ -165,7 +165,7 @@ bool DrawingCanvasView::composesCurrentStroke() const {
 }
 
 void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStroke> &next) {
-    const bool appending = std::exchange(m_appendingPoint, false);
+    const std::size_t appended = std::exchange(m_appendingPoints, 0);
     const std::optional<QUuid> committedAsShown = std::exchange(m_committedAsShown, std::nullopt);
     const bool showsNow = drawsCurrentStroke();
     const bool showsNext = next && m_ownStroke == next->id;
@@ -180,8 +180,8 @@ void DrawingCanvasView::currentStrokeWillChange(const std::optional<DrawingStrok
         return;
     }
     QRectF changed;
-    if (appending && showsNow && showsNext)
-        changed = StrokeRenderer::appendedPointBounds(*next);
+    if (appended > 0 && showsNow && showsNext)
+        changed = StrokeRenderer::appendedPointsBounds(*next, appended);
     else
         changed = StrokeRenderer::changedBounds(showsNow ? m_state.currentStroke() : std::nullopt,
                                                 showsNext ? next : std::nullopt);
@@ -199,17 +199,34 @@ void DrawingCanvasView::mousePressEvent(QMouseEvent *event) {
         return;
     }
     m_dragging = true;
+    m_movesByReceiver = false;
     handleDragChanged(event->position(), true);
     // The drag's moves are read once per frame rather than woken for one by one.
     if (m_dragging && window()->windowHandle())
         if (PointerCapture *capture = PointerCapture::instance())
-            capture->begin(window()->windowHandle(), m_pacer->frameIntervalMs());
+            capture->begin(window()->windowHandle(), m_pacer->frameIntervalMs(), dragMoveReceiver());
+}
+
+PointerCapture::MoveReceiver DrawingCanvasView::dragMoveReceiver() {
+    return [canvas = QPointer<DrawingCanvasView>(this)](const std::vector<QPointF> &inWindow) {
+        if (!canvas)
+            return;
+        std::vector<QPointF> locations;
+        locations.reserve(inWindow.size());
+        const QWidget *window = canvas->window();
+        for (const QPointF &p : inWindow)
+            locations.push_back(canvas->mapFrom(window, p));
+        canvas->m_movesByReceiver = true;
+        canvas->handleDragMoves(locations);
+    };
 }
 
 void DrawingCanvasView::mouseMoveEvent(QMouseEvent *event) {
     // Only the press starts a stroke: a drag that comes back to where it began
-    // keeps extending the stroke it started.
-    if (m_dragging)
+    // keeps extending the stroke it started. Once the drag's moves come by the
+    // receiver, Qt's only ones are those it makes up from its own idea of
+    // where the pointer is, which the receiver's moves have left behind.
+    if (m_dragging && !m_movesByReceiver)
         handleDragChanged(event->position(), false);
 }
 
@@ -223,12 +240,25 @@ void DrawingCanvasView::mouseReleaseEvent(QMouseEvent *event) {
 void DrawingCanvasView::handleDragChanged(const QPointF &location, bool isStart) {
     const DrawingTool tool = m_inputs.selectedTool;
     if (isFreehandTool(tool)) {
-        handleFreehandDrag(location, isStart);
+        if (isStart)
+            startFreehandStroke(location);
+        else
+            extendFreehandStroke({location});
     } else if (shapeTypeForTool(tool)) {
         handleShapeDrag(location, isStart);
     } else if (isStart) {
         startTextEditing(location);
     }
+}
+
+void DrawingCanvasView::handleDragMoves(const std::vector<QPointF> &locations) {
+    if (!m_dragging || locations.empty())
+        return;
+    const DrawingTool tool = m_inputs.selectedTool;
+    if (isFreehandTool(tool))
+        extendFreehandStroke(locations);
+    else if (shapeTypeForTool(tool))
+        handleShapeDrag(locations.back(), false); // a shape follows the last position alone
 }
 
 void DrawingCanvasView::handleDragEnded(const QPointF &location) {
@@ -239,22 +269,23 @@ void DrawingCanvasView::handleDragEnded(const QPointF &location) {
         finishShape(location);
 }
 
-void DrawingCanvasView::handleFreehandDrag(const QPointF &location, bool isStart) {
+void DrawingCanvasView::startFreehandStroke(const QPointF &location) {
     const bool eraser = m_inputs.selectedTool == DrawingTool::eraser;
-    if (isStart) {
-        const Color color =
-            eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
-        const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
-        DrawingStroke stroke(color, width, m_inputs.selectedTool, {location});
-        m_ownStroke = stroke.id;
-        m_state.setCurrentStroke(std::move(stroke));
-        return;
-    }
+    const Color color = eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
+    const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
+    DrawingStroke stroke(color, width, m_inputs.selectedTool, {location});
+    m_ownStroke = stroke.id;
+    m_state.setCurrentStroke(std::move(stroke));
+}
+
+void DrawingCanvasView::extendFreehandStroke(const std::vector<QPointF> &locations) {
     if (!drawsCurrentStroke())
         return;
     DrawingStroke stroke = *m_state.currentStroke();
-    stroke.points.emplace_back(location);
-    m_appendingPoint = true;
+    stroke.points.reserve(stroke.points.size() + locations.size());
+    for (const QPointF &location : locations)
+        stroke.points.emplace_back(location);
+    m_appendingPoints = locations.size();
     m_state.setCurrentStroke(std::move(stroke));
 }
 

@@ -5,6 +5,7 @@
 #include "overlay/FramePacer.h"
 #include "platform/Cancellable.h"
 #include "platform/Color.h"
+#include "platform/events/PointerCapture.h"
 
 #include <QImage>
 #include <QPointer>
@@ -55,6 +56,10 @@ public:
     FramePacer &framePacer() { return *m_pacer; }
     const CommittedLayer &committedLayer() const { return m_layer; }
 
+    // Where a drag read on its own connection sends its moves: they extend the
+    // drag as mouse moves do, a frame's worth at a time.
+    PointerCapture::MoveReceiver dragMoveReceiver();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -63,8 +68,10 @@ protected:
 
 private:
     void handleDragChanged(const QPointF &location, bool isStart);
+    void handleDragMoves(const std::vector<QPointF> &locations);
     void handleDragEnded(const QPointF &location);
-    void handleFreehandDrag(const QPointF &location, bool isStart);
+    void startFreehandStroke(const QPointF &location);
+    void extendFreehandStroke(const std::vector<QPointF> &locations);
     void finishFreehandStroke(const QPointF &location);
     void handleShapeDrag(const QPointF &location, bool isStart);
     void finishShape(const QPointF &location);
@@ -87,6 +94,7 @@ private:
     FramePacer *m_pacer;
 
     bool m_dragging = false;
+    bool m_movesByReceiver = false; // this drag's moves come by dragMoveReceiver()
     std::optional<QPointF> m_shapeStartPoint;
     std::optional<QPointF> m_textPosition;
     bool m_isEditingText = false;
@@ -94,7 +102,7 @@ private:
 
     // The stroke in progress that this canvas started; another canvas's is not shown here.
     std::optional<QUuid> m_ownStroke;
-    bool m_appendingPoint = false; // the next change of the stroke in progress adds one point
+    std::size_t m_appendingPoints = 0; // the next change of the stroke in progress adds this many points
     // Our stroke in progress, just committed as shown: its going needs no repaint.
     std::optional<QUuid> m_committedAsShown;
 

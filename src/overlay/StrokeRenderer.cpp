@@ -415,29 +415,34 @@ QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::opti
     return grown(changed, strokeMargin(after->lineWidth));
 }
 
-QRectF appendedPointBounds(const DrawingStroke &after) {
+QRectF appendedPointsBounds(const DrawingStroke &after, std::size_t count) {
     const std::size_t n = after.points.size();
     if (drawsAsShape(after) || drawsAsText(after))
         return paintedBounds(after);
     const double margin = strokeMargin(after.lineWidth);
     const auto at = [&after](std::size_t i) { return codablePointAt(after.points, i); };
-    if (n <= 3) {
-        // Tiny: the whole stroke before and after, every point included.
+    const std::size_t m = n - std::min(count, n); // points before
+    if (m < 3) {
+        // Tiny before: the whole stroke before and after, every point included.
         QRectF r = paintedBounds(after);
         for (std::size_t i = 0; i < n; ++i)
             r |= grown(QRectF(at(i), QSizeF(0, 0)), margin);
         return r;
     }
-    // The curve that ended at the former last point bends anew, and one curve is added.
-    // Spanned by hand: QRectF's union drops rectangles of no size, as a curve of a resting pointer is.
+    // The curve that ended at the former last point bends anew, and a curve is
+    // added for each new point. Spanned by hand: QRectF's union drops
+    // rectangles of no size, as a curve of a resting pointer is.
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Curve &c : {smoothedCurve(at, n - 1, n - 3), smoothedCurve(at, n, n - 3), smoothedCurve(at, n, n - 2)}) {
+    const auto span = [&](const Curve &c) {
         const QRectF r = c.controlRect();
         x0 = std::min(x0, r.left());
         y0 = std::min(y0, r.top());
         x1 = std::max(x1, r.right());
         y1 = std::max(y1, r.bottom());
-    }
+    };
+    span(smoothedCurve(at, m, m - 2));
+    for (std::size_t i = m - 2; i + 1 < n; ++i)
+        span(smoothedCurve(at, n, i));
     return grown(QRectF(QPointF(x0, y0), QPointF(x1, y1)), margin);
 }
 

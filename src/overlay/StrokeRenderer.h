@@ -63,9 +63,9 @@ QRegion paintedRegion(const DrawingStroke &stroke);
 // `after` (either may be absent): for a freehand stroke that grew, only its tail.
 QRectF changedBounds(const std::optional<DrawingStroke> &before, const std::optional<DrawingStroke> &after);
 
-// What must be repainted after one point was appended to the freehand stroke
-// `after`: the curves its last points shape, at a cost that does not grow with
-// the stroke's length.
-QRectF appendedPointBounds(const DrawingStroke &after);
+// What must be repainted after `count` points were appended to the freehand
+// stroke `after`: the curves its last points shape, at a cost that grows with
+// `count` but not with the stroke's length.
+QRectF appendedPointsBounds(const DrawingStroke &after, std::size_t count = 1);
 
 } // namespace StrokeRenderer

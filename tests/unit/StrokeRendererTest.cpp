@@ -344,37 +344,47 @@ TEST(StrokeRenderer, ClippedFreehandStrokesPaintTheSamePixelsAsWholeOnes) {
     }
 }
 
-// Appending a point repaints a small area at the stroke's end, however long the
-// stroke is, and that area holds every pixel that changes.
-TEST(StrokeRenderer, AppendedPointBoundsHoldEveryChangedPixelAndStaySmall) {
+// Appending points repaints a small area at the stroke's end, however long the
+// stroke is, and that area holds every pixel that changes: one point at a time
+// as mouse moves come, several as a frame's worth of moves does.
+TEST(StrokeRenderer, AppendedPointsBoundsHoldEveryChangedPixelAndStaySmall) {
     for (const auto &[tool, width] : {std::pair{DrawingTool::pen, 2.0}, std::pair{DrawingTool::pen, 11.0},
                                       std::pair{DrawingTool::highlighter, 16.0}}) {
-        const std::vector<QPointF> walk = loopingWalk(90, 3);
-        std::optional<DrawingStroke> before;
-        for (std::size_t n = 1; n <= walk.size(); ++n) {
-            DrawingStroke after(Color::named(NamedColor::purple).withAlpha(0.7), width, tool,
-                                std::vector<QPointF>(walk.begin(), walk.begin() + std::ptrdiff_t(n)));
-            if (!before) {
+        for (const std::size_t step : {1u, 2u, 5u}) {
+            const std::vector<QPointF> walk = loopingWalk(90, 3);
+            std::optional<DrawingStroke> before;
+            for (std::size_t n = 1; n <= walk.size(); n += before ? step : 1) {
+                DrawingStroke after(Color::named(NamedColor::purple).withAlpha(0.7), width, tool,
+                                    std::vector<QPointF>(walk.begin(), walk.begin() + std::ptrdiff_t(n)));
+                if (!before) {
+                    before = after;
+                    continue;
+                }
+                after.id = before->id;
+                const QRect changed = appendedPointsBounds(after, n - before->points.size()).toAlignedRect();
+                QImage a = canvas({300, 300}), b = canvas({300, 300});
+                {
+                    QPainter pa(&a), pb(&b);
+                    drawStroke(pa, *before, blendModeFor(*before));
+                    drawStroke(pb, after, blendModeFor(after));
+                }
+                int outside = 0;
+                for (const QPoint &p : test::differingPixels(a, b))
+                    outside += !changed.contains(p);
+                ASSERT_EQ(outside, 0) << "width " << width << " step " << step << " point " << n;
+                if (n > 20) {
+                    // Only the tail matters: the new points and the four before them.
+                    const std::size_t added = n - before->points.size();
+                    DrawingStroke tail = after;
+                    tail.points.erase(tail.points.begin(), tail.points.end() - std::ptrdiff_t(added + 4));
+                    EXPECT_TRUE(paintedBounds(tail).toAlignedRect().contains(changed)) << n;
+                    if (step == 1) {
+                        const QRectF whole = paintedBounds(after);
+                        EXPECT_LT(changed.width() * changed.height(), whole.width() * whole.height() / 4) << n;
+                    }
+                }
                 before = after;
-                continue;
             }
-            after.id = before->id;
-            const QRect changed = appendedPointBounds(after).toAlignedRect();
-            QImage a = canvas({300, 300}), b = canvas({300, 300});
-            {
-                QPainter pa(&a), pb(&b);
-                drawStroke(pa, *before, blendModeFor(*before));
-                drawStroke(pb, after, blendModeFor(after));
-            }
-            int outside = 0;
-            for (const QPoint &p : test::differingPixels(a, b))
-                outside += !changed.contains(p);
-            ASSERT_EQ(outside, 0) << "width " << width << " point " << n;
-            if (n > 20) {
-                const QRectF whole = paintedBounds(after);
-                EXPECT_LT(changed.width() * changed.height(), whole.width() * whole.height() / 4) << n;
-            }
-            before = after;
         }
     }
 }

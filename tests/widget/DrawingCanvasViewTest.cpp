@@ -543,47 +543,65 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
 }
 
 // During a drag on X11 the moves and the release are read on a connection of
-// their own and handed to Qt's input delivery in batches: every one of them
-// must reach the stroke, and the release must end it as a direct one would.
+// their own and handed on in batches: the moves either to Qt's input delivery
+// or, a frame's worth in one call, to the canvas's own receiver. Every move must
+// reach the stroke, the screen must show it as a full repaint would, and the
+// release must end it as a direct one would.
 TEST_F(CanvasTest, PointerEventsHandedOnInABatchReachTheStrokeAndTheReleaseEndsIt) {
-    // The press comes through the window system as always.
-    CapturedPointerEvent press;
-    press.type = QEvent::MouseButtonPress;
-    press.local = QPointF(20, 30);
-    press.global = host->mapToGlobal(QPoint(20, 30));
-    press.button = Qt::LeftButton;
-    press.buttons = Qt::LeftButton;
-    PointerCapture::deliver(host->windowHandle(), {press});
-    ASSERT_TRUE(state.currentStroke());
-    std::vector<CapturedPointerEvent> batch;
-    std::vector<QPointF> expected = {QPointF(20, 30)};
-    for (int i = 1; i <= 40; ++i) {
-        CapturedPointerEvent move;
-        move.local = QPointF(20 + i * 7, 30 + (i % 5) * 9);
-        move.global = host->mapToGlobal(move.local.toPoint());
-        move.buttons = Qt::LeftButton;
-        batch.push_back(move);
-        expected.push_back(move.local);
+    for (const bool toReceiver : {false, true}) {
+        SCOPED_TRACE(toReceiver ? "moves to the canvas's receiver" : "moves to Qt");
+        completed.clear();
+        state.setStrokes({});
+        const PointerCapture::MoveReceiver receiver =
+            toReceiver ? canvas->dragMoveReceiver() : PointerCapture::MoveReceiver();
+        // The press comes through the window system as always.
+        CapturedPointerEvent press;
+        press.type = QEvent::MouseButtonPress;
+        press.local = QPointF(20, 30);
+        press.global = host->mapToGlobal(QPoint(20, 30));
+        press.button = Qt::LeftButton;
+        press.buttons = Qt::LeftButton;
+        PointerCapture::deliver(host->windowHandle(), {press}, receiver);
+        ASSERT_TRUE(state.currentStroke());
+        std::vector<QPointF> expected = {QPointF(20, 30)};
+        std::vector<CapturedPointerEvent> batch;
+        for (int frame = 0; frame < 4; ++frame) {
+            batch.clear();
+            for (int i = 1; i <= 10; ++i) {
+                CapturedPointerEvent move;
+                const int k = frame * 10 + i;
+                move.local = QPointF(20 + k * 7, 30 + (k % 5) * 9 + (k % 7 == 0 ? 60 : 0));
+                move.global = host->mapToGlobal(move.local.toPoint());
+                move.buttons = Qt::LeftButton;
+                batch.push_back(move);
+                expected.push_back(move.local);
+            }
+            PointerCapture::deliver(host->windowHandle(), batch, receiver);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+            QTest::qWait(20);
+        }
+        ASSERT_TRUE(state.currentStroke());
+        EXPECT_EQ(state.currentStroke()->points.size(), expected.size()) << "no move was dropped or merged";
+        const QImage drawn = shown();
+        repaintWholeDrawing();
+        EXPECT_EQ(differingArea(drawn, shown()), QRect()) << "the stroke in progress as a full repaint shows it";
+
+        // The server reports the release where the last move went.
+        CapturedPointerEvent release = batch.back();
+        release.type = QEvent::MouseButtonRelease;
+        release.button = Qt::LeftButton;
+        release.buttons = Qt::NoButton;
+        PointerCapture::deliver(host->windowHandle(), {release}, receiver);
+        expected.push_back(release.local);
+
+        ASSERT_EQ(completed.size(), 1u);
+        EXPECT_FALSE(state.currentStroke());
+        std::vector<QPointF> points;
+        for (const auto &p : completed[0].points)
+            points.push_back(p.cgPoint());
+        EXPECT_EQ(points, expected);
+        EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "Qt knows the button is up";
     }
-    PointerCapture::deliver(host->windowHandle(), batch);
-    ASSERT_TRUE(state.currentStroke());
-    EXPECT_EQ(state.currentStroke()->points.size(), expected.size()) << "no move was dropped or merged";
-
-    // The server reports the release where the last move went.
-    CapturedPointerEvent release = batch.back();
-    release.type = QEvent::MouseButtonRelease;
-    release.button = Qt::LeftButton;
-    release.buttons = Qt::NoButton;
-    PointerCapture::deliver(host->windowHandle(), {release});
-    expected.push_back(release.local);
-
-    ASSERT_EQ(completed.size(), 1u);
-    EXPECT_FALSE(state.currentStroke());
-    std::vector<QPointF> points;
-    for (const auto &p : completed[0].points)
-        points.push_back(p.cgPoint());
-    EXPECT_EQ(points, expected);
-    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "Qt knows the button is up";
 
     // Presses and releases that come the usual way still draw.
     drag({QPoint(50, 200), QPoint(90, 210), QPoint(130, 220)});

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
+#include <QtGui/private/qhighdpiscaling_p.h>
 #include <cstring>
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
@@ -124,7 +125,7 @@ PointerCapture::~PointerCapture() {
     xcb_disconnect(m_connection);
 }
 
-bool PointerCapture::begin(QWindow *window, int frameMs) {
+bool PointerCapture::begin(QWindow *window, int frameMs, MoveReceiver moves) {
     if (!window || xcb_connection_has_error(m_connection))
         return false;
     if (isActive())
@@ -171,6 +172,7 @@ bool PointerCapture::begin(QWindow *window, int frameMs) {
         return false;
     }
     m_window = window;
+    m_moves = std::move(moves);
     m_timer.start(std::max(1, frameMs));
     return true;
 }
@@ -203,6 +205,8 @@ void PointerCapture::deliverPending() {
         return;
     }
     const QPointer<QWindow> window = m_window;
+    // Kept for this batch: the release in it ends the capture before it is delivered.
+    const MoveReceiver moves = m_moves;
     std::vector<CapturedPointerEvent> batch = readArrived();
     std::optional<CapturedPointerEvent> letGo;
     if (batch.empty()) {
@@ -225,7 +229,7 @@ void PointerCapture::deliverPending() {
     }
     if (batch.empty() && letGo)
         batch = releasesOfHeldButtons(*letGo, QGuiApplication::mouseButtons());
-    deliver(window, batch);
+    deliver(window, batch, moves);
     emit delivered();
 }
 
@@ -288,6 +292,7 @@ void PointerCapture::restoreQtSelection() {
 void PointerCapture::end() {
     m_timer.stop();
     m_window = nullptr;
+    m_moves = nullptr;
     restoreQtSelection();
     xcb_input_xi_ungrab_device(m_connection, XCB_CURRENT_TIME, m_pointer);
     xcb_flush(m_connection);
@@ -331,13 +336,29 @@ std::optional<CapturedPointerEvent> PointerCapture::decode(const xcb_generic_eve
     return decoded;
 }
 
-void PointerCapture::deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events) {
+void PointerCapture::deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events,
+                             const MoveReceiver &moves) {
     const QPointer<QWindow> target = window;
+    std::vector<QPointF> run;
+    const auto handOnRun = [&] {
+        if (!run.empty() && target)
+            moves(run);
+        run.clear();
+    };
     for (const CapturedPointerEvent &event : events) {
+        if (!target)
+            return;
+        if (moves && event.type == QEvent::MouseMove && event.buttons != Qt::NoButton) {
+            // Qt's events carry positions in the window's own (device-independent) pixels.
+            run.push_back(QHighDpi::fromNativeLocalPosition(event.local, target.data()));
+            continue;
+        }
+        handOnRun();
         if (!target)
             return;
         QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
             target, event.timestamp, event.local, event.global, event.buttons, event.button, event.type,
             event.modifiers);
     }
+    handOnRun();
 }

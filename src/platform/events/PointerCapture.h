@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,7 +28,8 @@ struct CapturedPointerEvent {
 };
 
 // Reads the pointer's events during a drag on a connection of its own, once per
-// display frame, and hands every one of them to Qt's ordinary input delivery.
+// display frame, and hands every one of them on: presses and releases to Qt's
+// ordinary input delivery, moves to whoever began the drag.
 //
 // Qt reads its X connection on a thread that wakes for every event and then
 // wakes the main thread, so a fast drag costs two wake-ups per pointer event
@@ -36,21 +38,26 @@ struct CapturedPointerEvent {
 // connection to this one, which no thread waits on: the server keeps the
 // events until the frame timer drains them all at once. The release that ends
 // the drag is handed to Qt like the moves and ends the capture, so widgets see
-// the same press, moves and release as without it.
+// the same press, moves and release as without it. Moves with a button held go
+// to the drag's receiver when it has one, all of a frame's in one call: Qt
+// would build, route and deliver an event for each of them.
 class PointerCapture : public QObject {
     Q_OBJECT
 
 public:
+    // Takes a drag's moves, positions in the window's coordinates, in order.
+    using MoveReceiver = std::function<void(const std::vector<QPointF> &)>;
+
     ~PointerCapture() override;
 
     // The program's capture; null unless Qt runs on xcb and the server speaks XInput 2.2.
     static PointerCapture *instance();
 
     // Call while `window` handles a press: takes the pointer's events until no
-    // button is held, reading them every `frameMs` milliseconds. Returns
-    // whether the events now come here; if not, Qt goes on delivering them
-    // while the pointer stays over the window.
-    bool begin(QWindow *window, int frameMs);
+    // button is held, reading them every `frameMs` milliseconds; moves go to
+    // `moves` when given, otherwise to Qt. Returns whether the events now come
+    // here; if not, Qt goes on delivering them while the pointer stays over the window.
+    bool begin(QWindow *window, int frameMs, MoveReceiver moves = {});
     bool isActive() const { return m_window != nullptr; }
 
     // Reads and delivers what has arrived (the frame timer calls this).
@@ -58,8 +65,10 @@ public:
 
     // What one XInput 2 device event from the server says; nothing for any other event.
     static std::optional<CapturedPointerEvent> decode(const xcb_generic_event_t *event, std::uint8_t xiOpcode);
-    // Hands the events to Qt's input delivery for `window`, in order, at once.
-    static void deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events);
+    // Hands the events on for `window`, in order, at once: each run of moves
+    // with a button held to `moves` when given, everything else to Qt's input delivery.
+    static void deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events,
+                        const MoveReceiver &moves = {});
     // The releases that end a drag whose own releases never came, at `at`'s
     // position, for each of `held` that Qt still takes for pressed.
     static std::vector<CapturedPointerEvent> releasesOfHeldButtons(const CapturedPointerEvent &at,
@@ -87,5 +96,6 @@ private:
     QPointer<QWindow> m_window;
     std::uint32_t m_windowId = 0;
     std::vector<std::uint32_t> m_qtSelection; // Qt's selection on the window, to restore
+    MoveReceiver m_moves;
     QTimer m_timer;
 };
