@@ -120,10 +120,7 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
         [this](const std::optional<DrawingStroke> &next) { currentStrokeWillChange(next); });
     // A frame's captured moves are painted at once rather than a frame later.
     if (PointerCapture *capture = PointerCapture::instance())
-        connect(capture, &PointerCapture::delivered, this, [this] {
-            if (m_pacer->hasPending())
-                m_pacer->flush();
-        });
+        connect(capture, &PointerCapture::delivered, this, [this] { m_pacer->paintNow(); });
 }
 
 DrawingCanvasView::~DrawingCanvasView() = default;

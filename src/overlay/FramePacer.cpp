@@ -13,7 +13,6 @@ FramePacer::FramePacer(QWidget *widget) : QObject(widget), m_widget(widget) {
     connect(&m_timer, &QTimer::timeout, this, &FramePacer::flush);
 }
 
-
 void FramePacer::add(const QRect &rect) {
     if (rect.isEmpty())
         return;
@@ -38,8 +37,19 @@ void FramePacer::schedule() {
 void FramePacer::flush() {
     m_timer.stop();
     m_sinceFlush.start();
+    if (!m_dirty.isEmpty())
+        m_widget->update(take());
+}
+
+void FramePacer::paintNow() {
     if (m_dirty.isEmpty())
         return;
+    m_timer.stop();
+    m_sinceFlush.start();
+    m_widget->repaint(take());
+}
+
+QRegion FramePacer::take() {
     QRegion dirty = std::exchange(m_dirty, QRegion());
     // Each rectangle goes to the X server as a request of its own: a frame's
     // few overlapping pieces of a stroke's tail cost less as their bounds.
@@ -51,5 +61,5 @@ void FramePacer::flush() {
         if (std::int64_t(bounds.width()) * bounds.height() <= 2 * area + 64 * 64)
             dirty = bounds;
     }
-    m_widget->update(dirty);
+    return dirty;
 }

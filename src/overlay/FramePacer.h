@@ -22,8 +22,12 @@ public:
     void add(const QRect &rect);
     void add(const QRegion &region);
 
-    // Hands what was collected to the widget now (the frame timer calls this).
+    // Hands what was collected to the widget now (the frame timer calls this);
+    // the widget repaints when control returns to the event loop.
     void flush();
+    // Repaints what was collected right here, for a caller that already runs
+    // once per frame: no event is posted and no further wake-up waits for it.
+    void paintNow();
 
     bool hasPending() const { return !m_dirty.isEmpty(); }
     const QRegion &pending() const { return m_dirty; }
@@ -31,6 +35,8 @@ public:
 
 private:
     void schedule();
+    // Empties what was collected and returns it as the widget should repaint it.
+    QRegion take();
 
     QWidget *m_widget;
     QRegion m_dirty;

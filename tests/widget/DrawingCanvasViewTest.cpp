@@ -633,3 +633,28 @@ TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart
     const QRegion apart = QRegion(0, 0, 10, 10) + QRegion(300, 200, 10, 10);
     EXPECT_EQ(paintedAfter(apart), apart);
 }
+
+// The drag capture's frame paints at once: nothing is left for the event loop,
+// and a widget with nothing collected is not repainted at all.
+TEST(FramePacer, PaintingNowRepaintsBeforeReturningAndOnlyWhatWasCollected) {
+    struct Recorder : QWidget {
+        std::vector<QRegion> painted;
+        void paintEvent(QPaintEvent *event) override { painted.push_back(event->region()); }
+    } widget;
+    widget.resize(400, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
+    QTest::qWait(20);
+    FramePacer pacer(&widget);
+    widget.painted.clear();
+    pacer.paintNow();
+    EXPECT_TRUE(widget.painted.empty());
+    pacer.add(QRect(30, 40, 20, 10));
+    pacer.paintNow();
+    ASSERT_EQ(widget.painted.size(), 1u) << "painted before paintNow() returned";
+    EXPECT_EQ(widget.painted[0], QRegion(30, 40, 20, 10));
+    EXPECT_FALSE(pacer.hasPending());
+    QTest::qWait(40);
+    EXPECT_EQ(widget.painted.size(), 1u) << "no second paint of the same change";
+}
