@@ -609,6 +609,46 @@ TEST_F(CanvasTest, PointerEventsHandedOnInABatchReachTheStrokeAndTheReleaseEndsI
     EXPECT_EQ(completed[1].points.size(), 4u);
 }
 
+// A frame's worth of captured moves drives every tool as mouse moves would: a
+// shape follows the last of them while the drag goes on, freehand tools keep them all.
+TEST_F(CanvasTest, MovesHandedOnByTheCaptureDriveEveryTool) {
+    const auto event = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        CapturedPointerEvent e;
+        e.type = type;
+        e.local = at;
+        e.global = host->mapToGlobal(at.toPoint());
+        e.button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        e.buttons = buttons;
+        return e;
+    };
+    for (const DrawingTool tool : {DrawingTool::rectangle, DrawingTool::highlighter, DrawingTool::eraser}) {
+        SCOPED_TRACE(rawValue(tool).toStdString());
+        useTool(tool);
+        completed.clear();
+        erasers.clear();
+        const PointerCapture::MoveReceiver receiver = canvas->dragMoveReceiver();
+        PointerCapture::deliver(host->windowHandle(),
+                                {event(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton)}, receiver);
+        PointerCapture::deliver(host->windowHandle(),
+                                {event(QEvent::MouseMove, {70, 130}, Qt::LeftButton),
+                                 event(QEvent::MouseMove, {40, 160}, Qt::LeftButton)},
+                                receiver);
+        ASSERT_TRUE(state.currentStroke());
+        if (tool == DrawingTool::rectangle)
+            EXPECT_EQ(state.currentStroke()->cgShapeRect(), QRectF(40, 100, 60, 60)) << "follows the last move";
+        else
+            EXPECT_EQ(state.currentStroke()->cgPoints(), pts({{100, 100}, {70, 130}, {40, 160}}));
+        PointerCapture::deliver(host->windowHandle(), {event(QEvent::MouseButtonRelease, {40, 160}, Qt::NoButton)},
+                                receiver);
+        const std::vector<DrawingStroke> &ended = tool == DrawingTool::eraser ? erasers : completed;
+        ASSERT_EQ(ended.size(), 1u);
+        if (tool == DrawingTool::rectangle)
+            EXPECT_EQ(ended[0].cgShapeEndPoint(), QPointF(40, 160));
+        else
+            EXPECT_EQ(ended[0].cgPoints(), pts({{100, 100}, {70, 130}, {40, 160}, {40, 160}}));
+    }
+}
+
 // Each rectangle of a repaint is a request to the X server of its own: a
 // frame's overlapping pieces go as their bounds, pieces far apart stay apart.
 TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart) {
