@@ -649,17 +649,27 @@ TEST_F(CanvasTest, MovesHandedOnByTheCaptureDriveEveryTool) {
     }
 }
 
-// Each rectangle of a repaint is a request to the X server of its own: a
-// frame's overlapping pieces go as their bounds, pieces far apart stay apart.
-TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart) {
+// A shown widget that records the region of each paint, with its first paint done.
+class FramePacerTest : public ::testing::Test {
+protected:
     struct Recorder : QWidget {
         std::vector<QRegion> painted;
         void paintEvent(QPaintEvent *event) override { painted.push_back(event->region()); }
     } widget;
-    widget.resize(400, 300);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
+
+    void SetUp() override {
+        widget.resize(400, 300);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
+        QTest::qWait(20);
+        widget.painted.clear();
+    }
+};
+
+// Each rectangle of a repaint is a request to the X server of its own: a
+// frame's overlapping pieces go as their bounds, pieces far apart stay apart.
+TEST_F(FramePacerTest, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart) {
     FramePacer pacer(&widget);
     const auto paintedAfter = [&](const QRegion &added) {
         widget.painted.clear();
@@ -676,18 +686,8 @@ TEST(FramePacer, CloseRectanglesOfAFrameAreRepaintedAsTheirBoundsAndFarOnesApart
 
 // The drag capture's frame paints at once: nothing is left for the event loop,
 // and a widget with nothing collected is not repainted at all.
-TEST(FramePacer, PaintingNowRepaintsBeforeReturningAndOnlyWhatWasCollected) {
-    struct Recorder : QWidget {
-        std::vector<QRegion> painted;
-        void paintEvent(QPaintEvent *event) override { painted.push_back(event->region()); }
-    } widget;
-    widget.resize(400, 300);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.painted.empty(); }, 5000)) << "the first paint";
-    QTest::qWait(20);
+TEST_F(FramePacerTest, PaintingNowRepaintsBeforeReturningAndOnlyWhatWasCollected) {
     FramePacer pacer(&widget);
-    widget.painted.clear();
     pacer.paintNow();
     EXPECT_TRUE(widget.painted.empty());
     pacer.add(QRect(30, 40, 20, 10));
