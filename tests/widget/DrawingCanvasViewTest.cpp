@@ -16,6 +16,19 @@
 
 namespace {
 
+std::string text(const QRect &r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The bounds of the pixels where two pictures differ; empty when they are alike.
+QRect differingArea(const QImage &a, const QImage &b) {
+    QRect area;
+    for (const QPoint &p : test::differingPixels(a, b))
+        area |= QRect(p, QSize(1, 1));
+    return area;
+}
+
 class CanvasTest : public ::testing::Test {
 protected:
     DrawingState state;
@@ -68,6 +81,19 @@ protected:
         QTest::qWait(20);
     }
 
+    // The window shows what a full repaint of the whole drawing shows; `full`,
+    // when given, receives that picture.
+    void expectShowsAFullRepaint(QImage *full = nullptr) {
+        const QImage incremental = shown();
+        ASSERT_NO_FATAL_FAILURE(repaintWholeDrawing());
+        const QImage whole = shown();
+        ASSERT_EQ(incremental.size(), whole.size());
+        const QRect differing = differingArea(incremental, whole);
+        EXPECT_TRUE(differing.isEmpty()) << "differing pixels in " << text(differing);
+        if (full)
+            *full = whole;
+    }
+
     // A press, moves through `path` and a release at its last point.
     void drag(const std::vector<QPoint> &path) {
         QTest::mousePress(canvas, Qt::LeftButton, {}, path.front());
@@ -79,19 +105,6 @@ protected:
 
 std::vector<QPointF> pts(std::initializer_list<QPointF> list) {
     return list;
-}
-
-std::string text(const QRect &r) {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
-
-// The bounds of the pixels where two pictures differ; empty when they are alike.
-QRect differingArea(const QImage &a, const QImage &b) {
-    QRect area;
-    for (const QPoint &p : test::differingPixels(a, b))
-        area |= QRect(p, QSize(1, 1));
-    return area;
 }
 
 } // namespace
@@ -380,12 +393,8 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         ASSERT_TRUE(state.currentStroke());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
         QTest::qWait(20);
-        const QImage incremental = shown();
-        ASSERT_NO_FATAL_FAILURE(repaintWholeDrawing());
-        const QImage full = shown();
-        ASSERT_EQ(incremental.size(), full.size());
-        const QRect differing = differingArea(incremental, full);
-        EXPECT_TRUE(differing.isEmpty()) << "differing pixels in " << text(differing);
+        QImage full;
+        ASSERT_NO_FATAL_FAILURE(expectShowsAFullRepaint(&full));
         // The stroke in progress was there: without it the window looks different.
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         ASSERT_FALSE(state.currentStroke());
@@ -506,12 +515,8 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
         if (c.repaintsOnlyItsEnd) {
             EXPECT_LE(painted.width() * painted.height(), 70 * 70) << "painted " << text(painted);
         }
-        const QImage incremental = shown();
-        ASSERT_NO_FATAL_FAILURE(repaintWholeDrawing());
-        const QImage full = shown();
-        ASSERT_EQ(incremental.size(), full.size());
-        const QRect differing = differingArea(incremental, full);
-        EXPECT_TRUE(differing.isEmpty()) << "differing pixels in " << text(differing);
+        QImage full;
+        ASSERT_NO_FATAL_FAILURE(expectShowsAFullRepaint(&full));
         // The stroke is on the canvas, its last piece included.
         EXPECT_NE(full.pixelColor(last + QPoint(6, -4)), shown().pixelColor(395, 5));
         state.setStrokes({});
@@ -582,9 +587,8 @@ TEST_F(CanvasTest, PointerEventsHandedOnInABatchReachTheStrokeAndTheReleaseEndsI
         }
         ASSERT_TRUE(state.currentStroke());
         EXPECT_EQ(state.currentStroke()->points.size(), expected.size()) << "no move was dropped or merged";
-        const QImage drawn = shown();
-        repaintWholeDrawing();
-        EXPECT_EQ(differingArea(drawn, shown()), QRect()) << "the stroke in progress as a full repaint shows it";
+        // The stroke in progress shows as a full repaint would show it.
+        ASSERT_NO_FATAL_FAILURE(expectShowsAFullRepaint());
 
         // The server reports the release where the last move went.
         CapturedPointerEvent release = batch.back();
