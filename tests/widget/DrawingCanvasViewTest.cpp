@@ -443,6 +443,8 @@ TEST_F(CanvasTest, ADragEventRepaintsOnlyTheTailOfTheStroke) {
         EXPECT_LT(r.width() * r.height(), 60 * 60);
     }
     canvas->removeEventFilter(&recorder);
+    // Qt's idea of the held buttons outlives the window: later tests start with none held.
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(310, 150));
 }
 
 // A finished stroke goes into the image of the committed strokes. What the
@@ -520,6 +522,55 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
         // The stroke is on the canvas, its last piece included.
         EXPECT_NE(full.pixelColor(last + QPoint(6, -4)), shown().pixelColor(395, 5));
         state.setStrokes({});
+    }
+}
+
+// What the screen last showed of a stroke is not all there is to commit:
+// moves released before their frame was painted, and a committed stroke below
+// that fades while the stroke is drawn, must reach the committed image as a
+// full repaint paints them.
+TEST_F(CanvasTest, FinishingAStrokeBeforeItsLastChangesWereShownGivesAFullRepaintsPixels) {
+    const StrokePtr below = std::make_shared<const DrawingStroke>(
+        DrawingStroke(Color::named(NamedColor::blue), 8, DrawingTool::pen, {{200, 20}, {205, 280}}));
+    for (const bool fadeBelow : {false, true}) {
+        SCOPED_TRACE(fadeBelow ? "the stroke below fades during the drag" : "released before the last frame");
+        state.setStrokes({below});
+        canvas->setStrokeOpacities({});
+        canvas->setInputs([&] {
+            auto in = inputs(DrawingTool::pen, 6);
+            in.onStrokeCompleted = [this](const DrawingStroke &s) { state.addStroke(s); };
+            return in;
+        }());
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 150));
+        QPoint last;
+        // Shown frame by frame, across the stroke below and back.
+        for (int i = 1; i <= 24; ++i) {
+            last = QPoint(40 + i * 12, 150 + int(40 * std::sin(i / 3.0)));
+            QTest::mouseMove(canvas, last);
+            QTest::qWait(canvas->framePacer().frameIntervalMs() + 2);
+        }
+        for (int i = 1; i <= 12; ++i) {
+            last = QPoint(328 - i * 12, 170 + int(30 * std::cos(i / 2.0)));
+            QTest::mouseMove(canvas, last);
+            QTest::qWait(canvas->framePacer().frameIntervalMs() + 2);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        if (fadeBelow) {
+            canvas->setStrokeOpacities({{below->id, 0.3}});
+            // No frame is painted in between.
+            ASSERT_TRUE(canvas->framePacer().hasPending());
+        } else {
+            // Moves over the part already shown, released at once.
+            for (int i = 1; i <= 8; ++i) {
+                last = QPoint(184 + i * 5, 160 + (i % 3) * 6);
+                QTest::mouseMove(canvas, last);
+            }
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, last);
+        ASSERT_EQ(state.strokes().size(), 2u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        QTest::qWait(40);
+        ASSERT_NO_FATAL_FAILURE(expectShowsAFullRepaint());
     }
 }
 
