@@ -17,6 +17,13 @@ namespace {
 constexpr std::uint32_t grabMask =
     XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
 
+// xcb reads at most this many bytes from the socket at a time.
+constexpr std::size_t xcbReadBytes = 4096;
+// The largest device event a pointer sends (a pen tablet's six axes). A read
+// that brought fewer events than fill xcb's buffer at this size left nothing
+// behind in the socket.
+constexpr std::size_t largestDeviceEventBytes = 136;
+
 // Qt's button for an X button number, as Qt's own X connection maps them;
 // nothing for the wheel (4 to 7), whose presses are not clicks.
 Qt::MouseButton qtButton(std::uint32_t xButton) {
@@ -191,11 +198,26 @@ bool PointerCapture::grab(std::uint32_t window) {
 
 std::vector<CapturedPointerEvent> PointerCapture::readArrived() {
     std::vector<CapturedPointerEvent> events;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+    const auto take = [&](xcb_generic_event_t *event) {
         if (auto decoded = decode(event, m_xiOpcode))
             events.push_back(*decoded);
         free(event);
-    }
+    };
+    // Events xcb already read while it waited for a reply come first.
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection))
+        take(event);
+    // Then one read of the socket, and again only while a read may have
+    // filled xcb's buffer: reading until the socket reports it is empty costs
+    // a failed system call every frame.
+    std::size_t fromRead = 0;
+    do {
+        fromRead = 0;
+        for (xcb_generic_event_t *event = xcb_poll_for_event(m_connection); event;
+             event = xcb_poll_for_queued_event(m_connection)) {
+            take(event);
+            ++fromRead;
+        }
+    } while (fromRead * largestDeviceEventBytes >= xcbReadBytes);
     return events;
 }
 
