@@ -180,6 +180,10 @@ TEST_F(PressingButton, DisablingWhileHeldEndsThePressedLook) {
     ASSERT_TRUE(button->isPressed());
     button->setDisabled(true);
     EXPECT_FALSE(button->isPressed());
+    // Letting go over the disabled button runs nothing (and leaves Qt with no
+    // button held for the tests that follow).
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(25, 22));
+    EXPECT_EQ(actions, 0);
 }
 
 TEST(PressEvents, ReportPressMovesAndReleaseOnAViewWithoutControls) {
