@@ -486,7 +486,8 @@ grab_results() {
 press_shortcut() { xdotool key "$1"; }
 
 # read_screen <x> <y> [<x> <y> ...]: the colours the screen shows at those
-# points, all from one moment, into SCREEN["x y"] as "r g b" (0-255).
+# points, all from one moment, into SCREEN["x y"] as "r g b" (0-255). A
+# screen that cannot be read fails the test.
 declare -gA SCREEN=()
 read_screen() {
     local i=0

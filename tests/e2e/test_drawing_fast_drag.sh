@@ -43,7 +43,7 @@ for corner in "${inner_corners[@]}"; do
 done
 corners_drawn() {
     local corner
-    read_screen "${probes[@]}" || return 1
+    read_screen "${probes[@]}"
     for corner in "${inner_corners[@]}"; do
         # shellcheck disable=SC2086
         reaches_corner $corner || return 1

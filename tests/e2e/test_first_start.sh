@@ -51,7 +51,7 @@ square=()
 for ((y = CENTRE_Y - 12; y < CENTRE_Y + 12; y++)); do
     for ((x = CENTRE_X - 12; x < CENTRE_X + 12; x++)); do square+=("$x" "$y"); done
 done
-read_screen "${square[@]}" || fail "the screen could not be read"
+read_screen "${square[@]}"
 blueness=0
 for rgb in "${SCREEN[@]}"; do
     read -r r g b <<<"$rgb"

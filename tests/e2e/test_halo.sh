@@ -65,9 +65,8 @@ wait_until 10 "the halo centred on the pointer" halo_centred_at 420 320
 halo_info || fail "no halo window"
 [[ $WIN_OVERRIDE == yes ]] || fail "the halo is managed by the window manager"
 # The window can stand in place a frame before the compositor shows its pixels.
-ring_shows() { read_screen 437 320 403 320 420 320 && screen_near 437 320 50 173 230 12; }
-wait_until 5 "the halo's ring on the screen" ring_shows
-read_screen 437 320 403 320 420 320 || fail "the screen could not be read"
+wait_until 5 "the halo's ring on the screen" shows 437 320 50 173 230 12
+read_screen 437 320 403 320 420 320
 screen_near 437 320 50 173 230 12 || fail "no cyan ring right of the pointer: ${SCREEN["437 320"]}"
 screen_near 403 320 50 173 230 12 || fail "no cyan ring left of the pointer: ${SCREEN["403 320"]}"
 fails screen_near 420 320 50 173 230 40 || fail "the ring's middle is filled"

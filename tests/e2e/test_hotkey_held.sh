@@ -40,13 +40,13 @@ drag 300 300 700 300
 drag 300 400 700 400
 stroke_at() { shows 500 "$1" "${CYAN[@]}"; }
 wait_until 5 "the last stroke to appear" stroke_at 400
-read_screen 500 200 500 300 || fail "the screen could not be read"
+read_screen 500 200 500 300
 screen_near 500 200 "${CYAN[@]}" && screen_near 500 300 "${CYAN[@]}" || fail "the first strokes are missing"
 
 hold super+shift+z
 wait_while 5 "undo to take back the last stroke" stroke_at 400
 nap 0.5 # repeats that slipped through would be acted on by now
-read_screen 500 300 500 200 || fail "the screen could not be read"
+read_screen 500 300 500 200
 screen_near 500 300 "${CYAN[@]}" || fail "a long press of undo took back more than one stroke"
 screen_near 500 200 "${CYAN[@]}" || fail "a long press of undo took back every stroke"
 program_running || fail "the program ended"

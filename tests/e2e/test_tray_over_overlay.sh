@@ -7,7 +7,7 @@ start_desktop
 start_program
 wait_for_tray_icon
 PANEL_Y=$((SCREEN_HEIGHT - TRAY_HEIGHT / 2))
-read_screen 300 "$PANEL_Y" 300 400 || fail "the screen could not be read"
+read_screen 300 "$PANEL_Y" 300 400
 read -r -a PANEL <<<"${SCREEN["300 $PANEL_Y"]}" # the panel's own colour
 read -r -a BACKGROUND <<<"${SCREEN["300 400"]}"
 

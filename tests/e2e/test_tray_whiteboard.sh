@@ -9,7 +9,7 @@ wait_for_tray_icon
 # The backdrop is white at 90 % over whatever lies below.
 backdrop_shown() {
     local r g b
-    read_screen 200 400 || return 1
+    read_screen 200 400
     read -r r g b <<<"${SCREEN["200 400"]}"
     ((r >= 225 && g >= 225 && b >= 225))
 }
