@@ -222,8 +222,11 @@ start_x_server() {
     done
     fail "no free display number from $base on"
 }
+# Extra arguments for Xvfb, e.g. E2E_XVFB_ARGS=(-extension MIT-SHM) for a server without it.
+E2E_XVFB_ARGS=()
 launch_x_server() {
-    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset 2>"$E2E_DIR/xvfb.log" &
+    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset "${E2E_XVFB_ARGS[@]}" \
+        2>"$E2E_DIR/xvfb.log" &
     E2E_XVFB_PID=$!
     # The number is ours once the lock file names our server; until then the
     # server may still find it taken and exit.
@@ -260,6 +263,10 @@ start_compositor() {
     wait_until 30 "xcompmgr to start" compositor_window_shows
 }
 compositor_window_shows() { xq root-child xcompmgr && [[ $XQ == 1 ]]; }
+stop_compositor() {
+    stop_child "$E2E_COMPOSITOR_PID"
+    E2E_COMPOSITOR_PID=""
+}
 
 # A panel along the bottom edge that holds nothing but the system tray.
 start_tray() {
@@ -295,12 +302,21 @@ find_tray_panel() {
     [[ -n $E2E_TRAY_PANEL ]]
 }
 
-# The whole desktop; start_desktop notray leaves the tray host out.
+# The whole desktop; the words notray and nocompositor leave the tray host or
+# the compositor out (start_desktop nocompositor notray).
 start_desktop() {
+    local word tray=1 compositor=1
+    for word in "$@"; do
+        case $word in
+        notray) tray=0 ;;
+        nocompositor) compositor=0 ;;
+        *) fail "start_desktop: unknown word '$word'" ;;
+        esac
+    done
     start_x_server
     start_window_manager
-    start_compositor
-    [[ ${1:-} == notray ]] || start_tray
+    ((compositor == 0)) || start_compositor
+    ((tray == 0)) || start_tray
 }
 
 # Writes `key=value` lines into the settings file before the program starts.
