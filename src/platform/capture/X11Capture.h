@@ -10,7 +10,9 @@ struct xcb_connection_t;
 
 namespace capture {
 
-// Displays from RandR, frames read with MIT-SHM on the main thread.
+// Displays from RandR (outputs and monitors; the root window without RandR),
+// frames read on the main thread with MIT-SHM, or with plain GetImage where
+// shared memory cannot be used.
 class X11Backend final : public Backend {
 public:
     X11Backend();
@@ -27,8 +29,9 @@ private:
     std::unique_ptr<QObject> m_context;
 };
 
-// Reads its display into one shared-memory segment at the configured rate; each
-// frame is a QImage over that segment, read in place.
+// Reads the part of its display that the outputs need at the configured rate,
+// into a shared-memory segment as large as that part (read in place), or, when
+// the server cannot share memory with this process, through GetImage replies.
 class X11Stream final : public QObject, public Stream, public std::enable_shared_from_this<X11Stream> {
 public:
     X11Stream(ContentFilter filter, StreamConfiguration configuration, std::shared_ptr<StreamDelegate> delegate);
@@ -40,16 +43,26 @@ public:
     bool isRunning() const override { return m_running; }
 
 private:
-    std::optional<CaptureError> attachSegment();
+    // Where the segment is fit to hold `bytes`: a segment the server can write
+    // that this process reads; false when shared memory cannot be used.
+    bool attachSegment(std::size_t bytes);
+    bool serverSharesSegment();
     void releaseSegment();
+    QRect partToRead(const QSize &frameSize) const;
     void scheduleNextFrame();
     void captureFrame();
+    bool readWithSharedMemory(const QRect &area, const QRect &part, const QSize &frameSize);
+    bool readWithGetImage(const QRect &area, const QRect &part, const QSize &frameSize);
+    void failRead();
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
+    std::uint8_t m_depth = 24;
+    bool m_sharedMemory = false; // frames come through the segment, not GetImage replies
     std::uint32_t m_segment = 0; // X id of the attached segment, 0 when none
     int m_shmId = -1;
     unsigned char *m_pixels = nullptr;
+    std::size_t m_segmentBytes = 0;
     bool m_running = false;
     QTimer m_timer;
     QElapsedTimer m_clock;

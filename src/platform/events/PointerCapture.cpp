@@ -1,6 +1,7 @@
 #include "platform/events/PointerCapture.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/X11.h"
 #include "platform/events/XInputConnection.h"
 
 #include <QGuiApplication>
@@ -137,10 +138,9 @@ bool PointerCapture::begin(QWindow *window, int frameMs, MoveReceiver moves) {
         return false;
     if (isActive())
         return m_window == window; // a further press of the same drag, handed on from here
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t *qt = X11::qtConnection();
+    if (!X11::hasExtension(qt, &xcb_input_id))
         return false;
-    xcb_connection_t *qt = x11->connection();
     if (!m_pointer) {
         auto *reply = xcb_input_xi_get_client_pointer_reply(qt, xcb_input_xi_get_client_pointer(qt, XCB_NONE), nullptr);
         m_pointer = reply ? reply->deviceid : 0;
@@ -296,7 +296,7 @@ std::vector<CapturedPointerEvent> PointerCapture::releasesOfHeldButtons(const Ca
 void PointerCapture::restoreQtSelection() {
     if (m_qtSelection.empty())
         return;
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+    if (xcb_connection_t *qt = X11::qtConnection()) {
         // Qt's own selection again, and none for the pointer alone.
         std::vector<std::uint32_t> masks = m_qtSelection;
         masks.insert(masks.end(), m_qtSelection.size(), 0);
@@ -304,9 +304,8 @@ void PointerCapture::restoreQtSelection() {
             XCB_INPUT_DEVICE_ALL_MASTER;
         reinterpret_cast<xcb_input_event_mask_t *>(&masks[m_qtSelection.size()])->mask_len =
             std::uint16_t(m_qtSelection.size() - 1);
-        xcb_input_xi_select_events(x11->connection(), m_windowId, 2,
-                                   reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
-        xcb_flush(x11->connection());
+        xcb_input_xi_select_events(qt, m_windowId, 2, reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
+        xcb_flush(qt);
     }
     m_qtSelection.clear();
 }

@@ -1,5 +1,7 @@
 #include "platform/events/XInputConnection.h"
 
+#include "platform/X11.h"
+
 #include <QGuiApplication>
 #include <cstdlib>
 #include <xcb/xinput.h>
@@ -25,9 +27,8 @@ std::optional<Opened> open(Failure *failure) {
         xcb_disconnect(connection);
         return fail(Failure::refused);
     }
-    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(connection, &xcb_input_id);
     auto *version =
-        xi && xi->present
+        X11::hasExtension(connection, &xcb_input_id)
             ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr)
             : nullptr;
     const bool usable =
@@ -37,7 +38,7 @@ std::optional<Opened> open(Failure *failure) {
         xcb_disconnect(connection);
         return fail(Failure::noXInput);
     }
-    return Opened{connection, xi->major_opcode};
+    return Opened{connection, xcb_get_extension_data(connection, &xcb_input_id)->major_opcode};
 }
 
 } // namespace XInputConnection

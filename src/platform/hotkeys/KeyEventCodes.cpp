@@ -1,8 +1,8 @@
 #include "platform/hotkeys/KeyEventCodes.h"
 
+#include "platform/X11.h"
 #include "platform/hotkeys/VirtualKeyCodes.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <X11/keysym.h>
 #include <array>
@@ -16,13 +16,13 @@ namespace {
 
 // The first keysym of an X keycode, from the keyboard mapping of Qt's connection.
 std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || keycode == 0 || keycode > 255)
+    if (keycode == 0 || keycode > 255)
         return std::nullopt;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *connection = X11::qtConnection();
+    if (!connection)
         return std::nullopt;
     // Allocated once for the life of the process, like the connection it reads.
-    static xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(x11->connection());
+    static xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
     const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), 0);
     if (keysym == XCB_NO_SYMBOL)
         return std::nullopt;

@@ -1,9 +1,9 @@
 #include "platform/hotkeys/X11KeyGrabber.h"
 
+#include "platform/X11.h"
 #include "platform/hotkeys/VirtualKeyCodes.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -32,18 +32,11 @@ std::uint16_t xModifiers(UInt32 carbon) {
     return mods;
 }
 
-xcb_connection_t *qtConnection() {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
-    xcb_connection_t *connection = qtConnection();
+    // Key grabs are core requests: no extension to ask for.
+    xcb_connection_t *connection = X11::qtConnection();
     if (!connection)
         return nullptr;
     std::vector<std::uint32_t> roots;
