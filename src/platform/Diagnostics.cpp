@@ -25,4 +25,11 @@ void setSink(std::function<void(const QString &)> newSink) {
     sink() = std::move(newSink);
 }
 
+void RepeatedLine::print(const QString &kind, const QString &line) {
+    if (kind == m_lastKind)
+        return;
+    m_lastKind = kind;
+    printLine(line);
+}
+
 } // namespace Diagnostics

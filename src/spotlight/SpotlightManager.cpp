@@ -3,6 +3,7 @@
 #include "model/AppSettings.h"
 #include "platform/Diagnostics.h"
 #include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
 #include "platform/WindowChrome.h"
 #include "spotlight/LensGeometry.h"
 #include "spotlight/SpotlightWindow.h"
@@ -45,6 +46,12 @@ SpotlightManager &SpotlightManager::shared() {
 
 SpotlightManager::SpotlightManager(AppSettings &settings) : m_settings(settings) {
     setupSettingsObserver(settings);
+    Screens::postScreenChanges();
+    // Deferred: one change of the screens posts several notifications, and the
+    // screens are read once they have all been posted.
+    m_screenObserver = NotificationCenter::defaultCenter().addObserver(
+        Screens::didChangeScreenParametersNotification, [this] { screenParametersChanged(); },
+        NotificationCenter::Delivery::Deferred);
 }
 
 SpotlightManager::~SpotlightManager() {
@@ -111,13 +118,8 @@ void SpotlightManager::isZoomEnabledDidSet() {
 // ---- Spotlight
 
 void SpotlightManager::startSpotlight() {
-    if (!m_spotlightWindow) {
-        // The origin and every screen as they are now; later screen changes keep this frame.
-        QRectF frame(0, 0, 0, 0);
-        for (const ScreenInfo &screen : Screens::screens())
-            frame = frame.united(screen.frame);
-        m_spotlightWindow = std::make_unique<SpotlightWindow>(frame);
-    }
+    if (!m_spotlightWindow)
+        m_spotlightWindow = std::make_unique<SpotlightWindow>(spotlightFrame());
     updateSpotlightAppearance();
     WindowChrome::orderFront(m_spotlightWindow.get());
     startCursorTracking();
@@ -127,6 +129,36 @@ void SpotlightManager::stopSpotlight() {
     if (m_spotlightWindow)
         m_spotlightWindow->hide();
     stopCursorTrackingIfNeeded();
+}
+
+QRectF SpotlightManager::spotlightFrame() {
+    QRectF frame(0, 0, 0, 0);
+    for (const ScreenInfo &screen : Screens::screens())
+        frame = frame.united(screen.frame);
+    return frame;
+}
+
+void SpotlightManager::screenParametersChanged() {
+    if (m_spotlightWindow) {
+        // A screen added or grown is dimmed too.
+        if (const QRectF frame = spotlightFrame(); frame != WindowChrome::frame(m_spotlightWindow.get())) {
+            WindowChrome::setFrame(m_spotlightWindow.get(), frame);
+            updateSpotlightAppearance();
+        }
+    }
+    if (!isZoomEnabled.get())
+        return;
+    updateZoomPosition(m_currentCursorLocation);
+    const auto screen = currentScreen();
+    if (!screen || !m_captureScreen)
+        return;
+    const ScreenInfo &was = *m_captureScreen;
+    if (screen->frame == was.frame && screen->backingScaleFactor == was.backingScaleFactor && screen->name == was.name)
+        return;
+    // The capture reads the screen as it was: start it again for the screen as it is.
+    stopScreenCapture();
+    m_consecutiveStreamFailures = 0;
+    setupScreenCapture(*screen, m_zoomGeneration);
 }
 
 void SpotlightManager::updateSpotlightAppearance() {
@@ -147,10 +179,10 @@ void SpotlightManager::startZoom(std::int64_t generation) {
     }
     WindowChrome::orderFront(m_zoomWindow.get());
     m_consecutiveStreamFailures = 0;
-    m_currentScreen = Screens::mainScreen();
-    if (!m_currentScreen)
+    const auto current = currentScreen();
+    if (!current)
         return;
-    const ScreenInfo screen = *m_currentScreen;
+    const ScreenInfo screen = *current;
     QPointer<SpotlightManager> self(this);
     checkScreenRecordingPermission([self, generation, screen](bool granted) {
         if (!self || !self->isZoomEnabled.get() || self->m_zoomGeneration != generation)
@@ -169,6 +201,7 @@ void SpotlightManager::stopZoom() {
     if (m_zoomWindow)
         m_zoomWindow->hide();
     stopScreenCapture();
+    m_captureScreen.reset();
     stopCursorTrackingIfNeeded();
 }
 
@@ -212,8 +245,8 @@ void SpotlightManager::updateZoomPosition(const QPointF &location) {
         return;
     const double side = WindowChrome::frame(m_zoomWindow.get()).width();
     std::optional<QRectF> visibleFrame;
-    if (m_currentScreen)
-        visibleFrame = m_currentScreen->visibleFrame;
+    if (const auto screen = currentScreen())
+        visibleFrame = screen->visibleFrame;
     const QPointF origin = LensGeometry::lensOrigin(location, side, m_settings.zoomWindowOffsetX.get(),
                                                     m_settings.zoomWindowOffsetY.get(), visibleFrame);
     WindowChrome::setFrame(m_zoomWindow.get(), QRectF(origin, QSizeF(side, side)));
@@ -252,6 +285,7 @@ QString number(double value) {
 } // namespace
 
 void SpotlightManager::setupScreenCapture(const ScreenInfo &screen, std::int64_t generation) {
+    m_captureScreen = screen;
     QPointer<SpotlightManager> self(this);
     MainQueue::async(this, [self, screen, generation] {
         printLine(QStringLiteral("Setting up screen capture for screen: ") + screen.name);
@@ -405,6 +439,9 @@ double SpotlightManager::restartDelay(int consecutiveFailures) {
 void SpotlightManager::streamDidStop(std::int64_t generation) {
     if (m_zoomGeneration != generation || !isZoomEnabled.get())
         return;
+    // A stream that was replaced meanwhile (the screens changed) stopped; the current one runs on.
+    if (m_screenCaptureStream && m_screenCaptureStream->isRunning())
+        return;
     m_screenCaptureStream.reset();
     m_zoomStreamOutput.reset();
     // A display that keeps failing is tried again less and less often, not in a busy loop.
@@ -416,7 +453,7 @@ void SpotlightManager::streamDidStop(std::int64_t generation) {
             return;
         self->m_pendingRestartDelay.reset();
         printLine(QStringLiteral("Attempting to restart screen capture..."));
-        if (self->m_currentScreen)
-            self->setupScreenCapture(*self->m_currentScreen, generation);
+        if (const auto screen = self->currentScreen())
+            self->setupScreenCapture(*screen, generation);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "model/DrawingTypes.h"
 #include "platform/Cancellable.h"
+#include "platform/Diagnostics.h"
 #include "platform/EventMonitor.h"
 #include "platform/ObservableProperty.h"
 #include "platform/Screens.h"
@@ -28,6 +29,9 @@ class ZoomStreamOutput;
 // fed by a capture stream of the display under the main screen; every
 // assignment of isZoomEnabled starts a new capture generation, and each step of
 // a capture set-up goes on after a wait only while its generation is current.
+// The lens reads its screen live: when the screens change, it is placed anew
+// and its capture starts again at the screen's new size; the spotlight is
+// framed anew over every screen.
 class SpotlightManager : public QObject {
     Q_OBJECT
 
@@ -72,7 +76,8 @@ public:
     SpotlightWindow *spotlightWindow() const { return m_spotlightWindow.get(); }
     ZoomWindow *zoomWindow() const { return m_zoomWindow.get(); }
     QPointF currentCursorLocation() const { return m_currentCursorLocation; }
-    const std::optional<ScreenInfo> &currentScreen() const { return m_currentScreen; }
+    // The lens's screen as it is now: the main screen.
+    std::optional<ScreenInfo> currentScreen() const { return Screens::mainScreen(); }
     bool isTrackingCursor() const { return m_eventMonitor != nullptr; }
     capture::Stream *screenCaptureStream() const { return m_screenCaptureStream.get(); }
     ZoomStreamOutput *zoomStreamOutput() const { return m_zoomStreamOutput.get(); }
@@ -85,6 +90,8 @@ public:
 
     // Called by the stream output for every frame: the capture works again.
     void captureDeliveredFrame() { m_consecutiveStreamFailures = 0; }
+    // Where the frame processing reports a fault that repeats with every frame.
+    Diagnostics::RepeatedLine &frameProblems() { return m_frameProblems; }
 
 signals:
     void objectWillChange();
@@ -98,6 +105,9 @@ private:
 
     void startSpotlight();
     void stopSpotlight();
+    // The smallest rectangle over every screen and the origin.
+    static QRectF spotlightFrame();
+    void screenParametersChanged();
     void updateSpotlightAppearance();
     void startZoom(std::int64_t generation);
     void stopZoom();
@@ -130,7 +140,10 @@ private:
     std::vector<Cancellable> m_settingsObservers;
     std::shared_ptr<capture::Stream> m_screenCaptureStream;
     std::int64_t m_zoomGeneration = 0;
-    std::optional<ScreenInfo> m_currentScreen;
+    // The screen the capture was last set up for, to tell when it has changed.
+    std::optional<ScreenInfo> m_captureScreen;
+    Cancellable m_screenObserver;
+    Diagnostics::RepeatedLine m_frameProblems;
     std::shared_ptr<ZoomStreamOutput> m_zoomStreamOutput;
     int m_consecutiveStreamFailures = 0;
     std::optional<double> m_pendingRestartDelay;

@@ -38,8 +38,13 @@ ZoomStreamOutput::ZoomStreamOutput(SpotlightManager *manager, Clock clock)
 
 void ZoomStreamOutput::didOutputFrame(capture::Stream &, const capture::Frame *frame) {
     SpotlightManager *manager = m_manager.data();
-    if (!frame || frame->image.isNull() || !manager) {
-        Diagnostics::printLine(QStringLiteral("Stream output: missing image buffer or manager"));
+    const QString missing = QStringLiteral("Stream output: missing image buffer or manager");
+    if (!manager) {
+        Diagnostics::printLine(missing);
+        return;
+    }
+    if (!frame || frame->image.isNull()) {
+        manager->frameProblems().print(missing, missing);
         return;
     }
     ++m_frameCount;
@@ -68,6 +73,10 @@ std::optional<QRectF> ZoomStreamOutput::captureRect(const SpotlightManager &mana
 }
 
 std::optional<QRect> ZoomStreamOutput::regionOfInterest(const SpotlightManager &manager, const QSize &frameSize) {
+    // A stream of a screen that has changed since: one pixel that is surely
+    // still on the display, until the capture has restarted.
+    if (const auto expected = expectedFrameSize(manager); expected && frameSize != *expected)
+        return QRect(0, 0, 1, 1);
     const auto rect = captureRect(manager);
     if (!rect)
         return std::nullopt;
@@ -78,24 +87,51 @@ std::optional<QRect> ZoomStreamOutput::regionOfInterest(const SpotlightManager &
     return QRect(QPoint(left, frameSize.height() - top), QPoint(right - 1, frameSize.height() - bottom - 1));
 }
 
+std::optional<QSize> ZoomStreamOutput::expectedFrameSize(const SpotlightManager &manager) {
+    const auto screen = manager.currentScreen();
+    if (!screen)
+        return std::nullopt;
+    return QSize(int(screen->frame.width() * screen->backingScaleFactor),
+                 int(screen->frame.height() * screen->backingScaleFactor));
+}
+
 void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, SpotlightManager &manager) {
+    // Each fault writes its line once, not with every frame, until a frame gets through.
+    Diagnostics::RepeatedLine &problems = manager.frameProblems();
     const auto square = captureRect(manager);
     if (!square) {
-        Diagnostics::printLine(QStringLiteral("processFrame: missing screen or window"));
+        const QString line = QStringLiteral("processFrame: missing screen or window");
+        problems.print(line, line);
+        return;
+    }
+    // A frame of another size was captured before the screen changed: its
+    // pixels no longer lie where the screen's points say. The capture restarts.
+    const QSize frameSize = image.extent().size().toSize();
+    if (const auto expected = expectedFrameSize(manager); expected && frameSize != *expected) {
+        problems.print(QStringLiteral("size"),
+                       QStringLiteral("processFrame: frame of %1x%2 does not match the screen's %3x%4")
+                           .arg(frameSize.width())
+                           .arg(frameSize.height())
+                           .arg(expected->width())
+                           .arg(expected->height()));
         return;
     }
     const double factor = ::factor(manager.magnificationFactor.get());
     const QRectF visible = square->intersected(image.extent());
     if (visible.isEmpty()) {
-        Diagnostics::printLine(QStringLiteral("processFrame: capture rect ") + diagnosticRect(*square) +
-                               QStringLiteral(" is outside image bounds ") + diagnosticRect(image.extent()));
+        problems.print(QStringLiteral("outside"), QStringLiteral("processFrame: capture rect ") +
+                                                      diagnosticRect(*square) +
+                                                      QStringLiteral(" is outside image bounds ") +
+                                                      diagnosticRect(image.extent()));
         return;
     }
     const capture::CaptureImage magnified = image.cropped(visible).scaled(factor, factor);
     const QImage bitmap = magnified.render(magnified.extent());
     if (bitmap.isNull()) {
-        Diagnostics::printLine(QStringLiteral("processFrame: failed to create CGImage"));
+        const QString line = QStringLiteral("processFrame: failed to create CGImage");
+        problems.print(line, line);
         return;
     }
+    problems.clear();
     manager.zoomWindow()->updateImage(bitmap);
 }

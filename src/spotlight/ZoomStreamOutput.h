@@ -32,6 +32,8 @@ public:
     // The same square in top-left frame pixels, grown to whole pixels: the
     // part of a frame of `frameSize` that processing reads.
     static std::optional<QRect> regionOfInterest(const SpotlightManager &manager, const QSize &frameSize);
+    // The size in pixels of a frame of the lens's screen as it is now; none without a screen.
+    static std::optional<QSize> expectedFrameSize(const SpotlightManager &manager);
 
     std::int64_t frameCount() const { return m_frameCount; }
 

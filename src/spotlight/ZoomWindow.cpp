@@ -84,6 +84,7 @@ void ZoomView::paint(QPainter &painter, const QSizeF &size) const {
 }
 
 ZoomWindow::ZoomWindow(const QRectF &frame, AppSettings &settings) : m_settings(settings) {
+    setWindowTitle(QStringLiteral("Quorrivel Lens"));
     WindowChrome::makeFloatingPanel(this, {.clear = false});
     WindowChrome::setFrame(this, frame);
     m_view = ZoomView{std::nullopt, m_settings.showZoomCrosshair.get()};

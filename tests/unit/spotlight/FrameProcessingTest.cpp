@@ -150,3 +150,31 @@ TEST_F(FrameProcessing, MissingScreenOrWindowDropsTheFrame) {
     ZoomStreamOutput::processFrame(image, idle);
     EXPECT_EQ(allLines(), QStringList({QStringLiteral("processFrame: missing screen or window")}));
 }
+
+TEST_F(FrameProcessing, FaultRepeatedWithEveryFrameIsWrittenOnceUntilAFrameGetsThrough) {
+    for (int i = 0; i < 5; ++i)
+        deliverAt({-300 - double(i), 450});
+    EXPECT_EQ(allLines().filter(QStringLiteral("is outside image bounds")).size(), 1);
+    ASSERT_TRUE(deliverAt({720, 450}).has_value());
+    deliverAt({-300, 450});
+    deliverAt({-310, 450});
+    EXPECT_EQ(allLines().filter(QStringLiteral("is outside image bounds")).size(), 1) << "again after a good frame";
+}
+
+TEST_F(FrameProcessing, FrameOfTheScreenAsItWasIsDroppedWithOneLine) {
+    const auto before = deliverAt({720, 450});
+    ASSERT_TRUE(before.has_value());
+    allLines();
+    // The screen shrinks; frames of the old size still come until the capture restarts.
+    Screens::setTestScreens({QRectF(0, 0, 1280, 800)}, 2.0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(deliverAt({640, 400})->cacheKey(), before->cacheKey());
+    EXPECT_EQ(allLines(), QStringList({QStringLiteral(
+                              "processFrame: frame of 2880x1800 does not match the screen's 2560x1600")}));
+    // Meanwhile the stream is asked for one pixel only.
+    EXPECT_EQ(ZoomStreamOutput::regionOfInterest(*manager, QSize(2880, 1800)), QRect(0, 0, 1, 1));
+    frame = positionImage(2560, 1600);
+    const auto after = deliverAt({640, 400});
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(sourceOf(after->pixel(200, 200)), QPoint(1280, 799)) << "the cursor's pixel at the centre";
+}

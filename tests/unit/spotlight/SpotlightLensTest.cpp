@@ -1,3 +1,4 @@
+#include "platform/NotificationCenter.h"
 #include "platform/WindowChrome.h"
 #include "spotlight/SpotlightWindow.h"
 #include "spotlight/ZoomStreamOutput.h"
@@ -381,4 +382,66 @@ TEST_F(CaptureSetup, SwitchingOffDuringTheRestartDelayCancelsTheRestart) {
     QTest::qWait(300);
     EXPECT_FALSE(allLines().contains(QStringLiteral("Attempting to restart screen capture...")));
     EXPECT_EQ(capture().runningStreamCount(), 0u);
+}
+
+namespace {
+void screensChanged(const std::vector<QRectF> &qtGeometries, const std::vector<QRectF> &available = {}) {
+    Screens::setTestScreens(qtGeometries, 1.0, available);
+    NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
+}
+} // namespace
+
+TEST_F(SpotlightManagerAids, SpotlightIsFramedAnewOverTheScreensWhenTheyChange) {
+    manager->isSpotlightEnabled.set(true);
+    SpotlightWindow *window = manager->spotlightWindow();
+    ASSERT_EQ(WindowChrome::frame(window), QRectF(0, 0, 1440, 900));
+    // A projector plugged in right of the screen.
+    screensChanged({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(window) == QRectF(0, -180, 3360, 1080); }));
+    EXPECT_EQ(manager->spotlightWindow(), window);
+    // Unplugged while the spotlight is off: the next start covers the one screen left.
+    manager->isSpotlightEnabled.set(false);
+    screensChanged({QRectF(0, 0, 1280, 800)});
+    manager->isSpotlightEnabled.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(window) == QRectF(0, 0, 1280, 800); }));
+}
+
+TEST_F(CaptureSetup, ScreenChangeRestartsTheCaptureOnceAtTheNewSizeAndPlacesTheLensOnIt) {
+    startLens();
+    auto first = lastStream();
+    allLines();
+    screensChanged({QRectF(0, 0, 1280, 800)}, {QRectF(0, 0, 1280, 768)});
+    ASSERT_TRUE(waitForLine(QStringLiteral("Stream configuration: 1280x800, scale: 1.0")));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    auto second = lastStream();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(manager->screenCaptureStream(), second.get());
+    EXPECT_FALSE(first->isRunning());
+    EXPECT_EQ(capture().runningStreamCount(), 1u);
+
+    // The lens is held inside the new screen's visible frame (y up: 32 points of panel at the bottom).
+    pointer().moveMouse({1270, 40});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowChrome::frame(manager->zoomWindow()) == QRectF(1080, 32, 200, 200); }));
+
+    // The same screens posted again: nothing to restart.
+    NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
+    QTest::qWait(50);
+    EXPECT_EQ(lastStream(), second);
+
+    // The replaced stream failing late changes nothing.
+    allLines();
+    first->failWithError(kCaptureError);
+    QTest::qWait(50);
+    EXPECT_EQ(allLines(), QStringList({QStringLiteral("SCStream stopped with error: display unreadable")}));
+    EXPECT_FALSE(manager->pendingRestartDelay().has_value());
+    EXPECT_EQ(manager->screenCaptureStream(), second.get());
+}
+
+TEST_F(CaptureSetup, RestartAfterAStreamErrorIsForTheScreenAsItIsNow) {
+    startLens();
+    Screens::setTestScreens({QRectF(0, 0, 1280, 800)}); // nothing posted yet
+    lastStream()->failWithError(kCaptureError);
+    ASSERT_TRUE(waitForLine(QStringLiteral("Stream configuration: 1280x800, scale: 1.0")));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    EXPECT_EQ(lastStream()->configuration().width, 1280);
 }
