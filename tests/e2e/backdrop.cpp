@@ -1,23 +1,26 @@
 // A desktop picture for the end-to-end tests: a window under every other one
-// that covers the screen in one colour, with one small square of another.
-// Usage: e2e_backdrop <rrggbb> <square rrggbb> <x> <y> <side>
+// that covers the screen in one colour, with small squares of another.
+// Usage: e2e_backdrop <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]
 // It prints "ready" once the window is painted, then runs until it is killed.
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int main(int argc, char **argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s <rrggbb> <square rrggbb> <x> <y> <side>\n", argv[0]);
+    if (argc < 6 || (argc - 3) % 3 != 0) {
+        std::fprintf(stderr, "usage: %s <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]\n", argv[0]);
         return 2;
     }
     const uint32_t background = uint32_t(std::stoul(argv[1], nullptr, 16));
     const uint32_t square = uint32_t(std::stoul(argv[2], nullptr, 16));
-    const int16_t x = int16_t(std::atoi(argv[3]));
-    const int16_t y = int16_t(std::atoi(argv[4]));
-    const uint16_t side = uint16_t(std::atoi(argv[5]));
+    std::vector<xcb_rectangle_t> squares;
+    for (int i = 3; i + 2 < argc; i += 3) {
+        const auto side = uint16_t(std::atoi(argv[i + 2]));
+        squares.push_back({int16_t(std::atoi(argv[i])), int16_t(std::atoi(argv[i + 1])), side, side});
+    }
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -40,8 +43,7 @@ int main(int argc, char **argv) {
     bool announced = false;
     while (xcb_generic_event_t *event = xcb_wait_for_event(c)) {
         if ((event->response_type & 0x7f) == XCB_EXPOSE) {
-            const xcb_rectangle_t rect{x, y, side, side};
-            xcb_poly_fill_rectangle(c, window, gc, 1, &rect);
+            xcb_poly_fill_rectangle(c, window, gc, uint32_t(squares.size()), squares.data());
             xcb_flush(c);
             if (!announced) {
                 std::printf("ready\n");
