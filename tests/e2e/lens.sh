@@ -1,15 +1,15 @@
 # What the lens tests share: a known desktop picture and what the lens must
 # show of it. Sourced after lib.sh.
 
-# start_backdrop <x> <y> [<x> <y> ...]: a green desktop with a 10x10 red
-# square centred on each point (the pointer's hot spot is the pixel right of
-# and below the point it is moved to).
+# start_backdrop <x> <y> <side> [<x> <y> <side> ...]: a green desktop with a
+# red square of each side centred on each point (the pointer's hot spot is
+# the pixel right of and below the point it is moved to).
 start_backdrop() {
     local -a squares=()
     [[ -x $E2E_BACKDROP ]] || fail "helper '$E2E_BACKDROP' is missing"
-    while (($# >= 2)); do
-        squares+=($(($1 - 5)) $(($2 - 5)) 10)
-        shift 2
+    while (($# >= 3)); do
+        squares+=($(($1 - $3 / 2)) $(($2 - $3 / 2)) "$3")
+        shift 3
     done
     "$E2E_BACKDROP" 00c800 dc0000 "${squares[@]}" >"$E2E_DIR/backdrop.log" 2>&1 &
     E2E_PIDS+=($!)
@@ -22,17 +22,21 @@ point_lens_at() {
     xdotool mousemove "$1" "$2" mousemove_relative 1 0 mousemove_relative -- -1 0
 }
 
-# lens_shows_square <x> <y>: the lens sits 30 pixels right of and below the
-# pointer at (x, y), on a square centred there, and shows that square
-# magnified twice: it reaches 10 pixels out from the lens's centre, not 5.
+# lens_shows_square <x> <y> [<side>]: the lens sits 30 pixels right of and
+# below the pointer at (x, y), on a square of that side (10 unless given)
+# centred there, and shows the square magnified twice: red out to nearly the
+# side from the lens's centre, green a little further.
 lens_shows_square() {
-    local x=$1 y=$2 cx cy
+    local x=$1 y=$2 side=${3:-10} cx cy inside outside
     window_viewable -name "Quorrivel Lens" || return 1
     ((WIN_X == x + 30 && WIN_Y == y + 30)) || return 1
-    cx=$CENTRE_X cy=$CENTRE_Y
-    read_screen $((cx + 7)) $((cy + 7)) $((cx - 7)) $((cy - 7)) $((cx + 15)) $((cy + 15)) $((cx - 15)) $((cy - 15))
-    screen_near $((cx + 7)) $((cy + 7)) 220 0 0 12 && screen_near $((cx - 7)) $((cy - 7)) 220 0 0 12 &&
-        screen_near $((cx + 15)) $((cy + 15)) 0 200 0 12 && screen_near $((cx - 15)) $((cy - 15)) 0 200 0 12
+    cx=$CENTRE_X cy=$CENTRE_Y inside=$((side - 3)) outside=$((side + 5))
+    read_screen $((cx + inside)) $((cy + inside)) $((cx - inside)) $((cy - inside)) \
+        $((cx + outside)) $((cy + outside)) $((cx - outside)) $((cy - outside))
+    screen_near $((cx + inside)) $((cy + inside)) 220 0 0 12 &&
+        screen_near $((cx - inside)) $((cy - inside)) 220 0 0 12 &&
+        screen_near $((cx + outside)) $((cy + outside)) 0 200 0 12 &&
+        screen_near $((cx - outside)) $((cy - outside)) 0 200 0 12
 }
 
 # switch_lens_on: the shortcut, then the capture's start.

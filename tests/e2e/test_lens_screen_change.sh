@@ -8,11 +8,16 @@ require_tools xrandr
 # Xvfb's screen can shrink below the size it starts with and grow back to it.
 SCREEN_WIDTH=1920
 SCREEN_HEIGHT=1080
-start_desktop
-start_backdrop 400 300 1500 700
+# The desktop picture is as large as the largest screen; the panel comes after
+# the first change, as it restarts on every change.
+start_x_server
+start_window_manager
+start_compositor
+start_backdrop 400 300 10 1500 700 20
 xrandr --newmode 1280x800 0 1280 0 0 0 800 0 0 0
 xrandr --addmode screen 1280x800
 xrandr --output screen --mode 1280x800
+start_tray
 start_program
 wait_for_tray_icon
 
@@ -29,7 +34,7 @@ before=${#FILE_LINES[@]}
 # pointer there instead of being held on the old screen.
 xrandr --output screen --mode 1920x1080
 point_lens_at 1500 700
-wait_until 10 "the lens to magnify the square under the pointer on the larger screen" lens_shows_square 1500 700
+wait_until 10 "the lens to magnify the square under the pointer on the larger screen" lens_shows_square 1500 700 20
 wait_until 10 "the spotlight to dim the new part of the screen" shows 1800 150 0 60 0 12
 has_line "$E2E_OUT" "Stream configuration: 1920x1080, scale: 1.0" || fail "the capture did not restart at the new size"
 

@@ -6,10 +6,14 @@ require_tools xrandr
 
 SCREEN_WIDTH=1920
 SCREEN_HEIGHT=1080
-start_desktop
+# The monitors come before the panel, which restarts on every change of them.
+start_x_server
+start_window_manager
+start_compositor
 xrandr --setmonitor LEFT 960/254x1080/286+0+0 screen
 xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none
-start_backdrop 400 300
+start_tray
+start_backdrop 400 300 10
 start_program
 wait_for_tray_icon
 

@@ -5,7 +5,7 @@ source "${0%/*}/lens.sh"
 
 E2E_XVFB_ARGS=(-extension MIT-SHM)
 start_desktop
-start_backdrop 400 300
+start_backdrop 400 300 10
 start_program
 wait_for_tray_icon
 

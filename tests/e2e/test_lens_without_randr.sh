@@ -8,7 +8,7 @@ require_tools unshare
 
 E2E_XVFB_ARGS=(-extension RANDR)
 start_desktop
-start_backdrop 400 300
+start_backdrop 400 300 10
 E2E_PROGRAM_REAL=$E2E_PROGRAM
 E2E_PROGRAM=$E2E_DIR/in-own-ipc-namespace
 printf '#!/bin/sh\nexec unshare --ipc "%s" "$@"\n' "$E2E_PROGRAM_REAL" >"$E2E_PROGRAM"
