@@ -86,7 +86,8 @@ std::optional<HotkeyMap> decodeHotkeys(const QByteArray &data);
 } // namespace SettingsJson
 
 // Save and load functions of the settings store: each load gives the stored
-// value or, when it is missing or unreadable, the given default.
+// value or, when it is missing or unreadable, the given default. Colour
+// components load clamped to 0...1.
 void saveBool(Defaults &defaults, SettingsKey key, const bool &value);
 bool loadBool(Defaults &defaults, SettingsKey key, const bool &fallback);
 void saveDouble(Defaults &defaults, SettingsKey key, const double &value);
