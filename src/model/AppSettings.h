@@ -88,8 +88,8 @@ private:
 
 // The single store of user options. Every option is stored in the defaults
 // database the moment it is assigned; creating the store loads every option,
-// stores it back and writes the file once, so unreadable values and numbers
-// out of range are replaced at once.
+// stores it back and writes the file once, so unreadable values, numbers out
+// of range and modifier-less shortcuts are replaced at once.
 class AppSettings : public QObject {
     Q_OBJECT
 

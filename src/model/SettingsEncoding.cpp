@@ -1,6 +1,7 @@
 #include "model/SettingsEncoding.h"
 
 #include "model/CodableRecords.h"
+#include "platform/Diagnostics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,7 +195,16 @@ HotkeyMap loadHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &fall
     if (!stored)
         return fallback;
     HotkeyMap migrated;
-    for (const auto &[action, config] : *stored)
-        migrated.emplace(action, HotkeyConfig::migrateLegacyConfig(config, config.action));
+    for (const auto &[action, config] : *stored) {
+        const HotkeyConfig binding = HotkeyConfig::migrateLegacyConfig(config, config.action);
+        // A plain key grabbed for the whole desktop would reach no program any more.
+        if (!binding.hasModifier()) {
+            Diagnostics::printLine(QStringLiteral("Shortcut for %1 has no modifier key (Super, Shift, Alt or "
+                                                  "Ctrl) and is not registered")
+                                       .arg(displayName(action)));
+            continue;
+        }
+        migrated.emplace(action, binding);
+    }
     return migrated;
 }

@@ -99,7 +99,8 @@ std::vector<Color> loadColors(Defaults &defaults, SettingsKey key, const std::ve
 void saveCodable(Defaults &defaults, SettingsKey key, const ToolbarPosition &value);
 ToolbarPosition loadCodable(Defaults &defaults, SettingsKey key, const ToolbarPosition &fallback);
 void saveHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &value);
-// The stored table with every binding migrated, or the default table.
+// The stored table with every binding migrated, or the default table. A
+// binding without a modifier is left out, with one line saying so.
 HotkeyMap loadHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &fallback);
 
 template <typename E> void saveRawRepresentable(Defaults &defaults, SettingsKey key, const E &value) {

@@ -1,5 +1,7 @@
 #include "unit/model/SettingsStoreFixture.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -282,6 +284,16 @@ TEST_F(SettingsStoreTest, HotkeyTableLoading) {
         // the binding's own action drives migration; the pair's name is the key
         {R"(["toggleZoom",{"keyCode":15,"modifiers":1179648,"action":"undo"}])",
          {{A::toggleZoom, {15, 768, A::undo}}}},
+        // a plain key is left out, the others load as stored
+        {R"(["toggleAnnotation",{"keyCode":0,"modifiers":0,"action":"toggleAnnotation"},)"
+         R"("toggleWhiteboard",{"keyCode":13,"modifiers":768,"action":"toggleWhiteboard"}])",
+         {{A::toggleWhiteboard, {13, 768, A::toggleWhiteboard}}}},
+        // bits beside the four modifiers count for nothing, and stay as stored
+        {R"(["undo",{"keyCode":6,"modifiers":1,"action":"undo"},)"
+         R"("redo",{"keyCode":6,"modifiers":513,"action":"redo"}])",
+         {{A::redo, {6, 513, A::redo}}}},
+        // an older Shift flag is a modifier once migrated
+        {R"(["undo",{"keyCode":6,"modifiers":131072,"action":"undo"}])", {{A::undo, {6, shiftKey, A::undo}}}},
     };
     for (const auto &c : cases) {
         store("hotkeys", QByteArray(c.stored));
@@ -290,6 +302,28 @@ TEST_F(SettingsStoreTest, HotkeyTableLoading) {
         // written back in the form now in memory
         EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), c.expected) << c.stored;
     }
+}
+
+// Each binding left out for want of a modifier says so in one line naming its action.
+TEST_F(SettingsStoreTest, ModifierLessBindingsAreReportedOnceEach) {
+    QStringList lines;
+    Diagnostics::setSink([&lines](const QString &line) { lines << line; });
+    store("hotkeys",
+          QByteArray(R"(["toggleAnnotation",{"keyCode":0,"modifiers":0,"action":"toggleAnnotation"},)"
+                     R"("clearAnnotations",{"keyCode":8,"modifiers":4096,"action":"clearAnnotations"},)"
+                     R"("redo",{"keyCode":6,"modifiers":65536,"action":"redo"}])"));
+    start();
+    const QStringList firstStart = lines;
+    start(); // written back without them: nothing more to say
+    Diagnostics::setSink({});
+    EXPECT_EQ(firstStart,
+              (QStringList{
+                  "Shortcut for Toggle Annotation has no modifier key (Super, Shift, Alt or Ctrl) and "
+                  "is not registered",
+                  "Shortcut for Redo has no modifier key (Super, Shift, Alt or Ctrl) and is not "
+                  "registered",
+              }));
+    EXPECT_EQ(lines, firstStart);
 }
 
 TEST_F(SettingsStoreTest, AssignmentAnnouncesPublishesThenWrites) {
