@@ -50,6 +50,9 @@ struct HotkeyConfig {
 
     bool operator==(const HotkeyConfig &) const = default;
 
+    // Holds at least one of command, shift, option and control; other bits do not count.
+    bool hasModifier() const { return (modifiers & (cmdKey | shiftKey | optionKey | controlKey)) != 0; }
+
     // The six default bindings (Command+Shift with S, W, H, L, X, C); undo and redo unbound.
     static const HotkeyMap &defaults();
 

@@ -1,9 +1,11 @@
 #include "model/SettingsEncoding.h"
 
 #include "model/CodableRecords.h"
+#include "platform/Diagnostics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 
 const ToolbarPosition ToolbarPosition::defaultPosition{0, 0};
 
@@ -122,6 +124,13 @@ void saveData(Defaults &defaults, SettingsKey key, const std::optional<QByteArra
         defaults.setData(rawValue(key), *data);
 }
 
+// Components outside 0...1 come only from a hand-edited file; the decoder has
+// already refused anything that is not a finite number.
+Color withComponentsInUnitRange(const Color &c) {
+    const auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    return {unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha)};
+}
+
 template <typename T, typename Decode>
 T loadData(Defaults &defaults, SettingsKey key, const T &fallback, Decode decode) {
     const auto data = defaults.data(rawValue(key));
@@ -153,7 +162,8 @@ void saveColor(Defaults &defaults, SettingsKey key, const Color &value) {
 }
 
 Color loadColor(Defaults &defaults, SettingsKey key, const Color &fallback) {
-    return loadData(defaults, key, fallback, SettingsJson::decodeColor);
+    const Color loaded = loadData(defaults, key, fallback, SettingsJson::decodeColor);
+    return withComponentsInUnitRange(loaded);
 }
 
 void saveColors(Defaults &defaults, SettingsKey key, const std::vector<Color> &value) {
@@ -161,7 +171,10 @@ void saveColors(Defaults &defaults, SettingsKey key, const std::vector<Color> &v
 }
 
 std::vector<Color> loadColors(Defaults &defaults, SettingsKey key, const std::vector<Color> &fallback) {
-    return loadData(defaults, key, fallback, SettingsJson::decodeColors);
+    std::vector<Color> loaded = loadData(defaults, key, fallback, SettingsJson::decodeColors);
+    for (Color &color : loaded)
+        color = withComponentsInUnitRange(color);
+    return loaded;
 }
 
 void saveCodable(Defaults &defaults, SettingsKey key, const ToolbarPosition &value) {
@@ -182,7 +195,16 @@ HotkeyMap loadHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &fall
     if (!stored)
         return fallback;
     HotkeyMap migrated;
-    for (const auto &[action, config] : *stored)
-        migrated.emplace(action, HotkeyConfig::migrateLegacyConfig(config, config.action));
+    for (const auto &[action, config] : *stored) {
+        const HotkeyConfig binding = HotkeyConfig::migrateLegacyConfig(config, config.action);
+        // A plain key grabbed for the whole desktop would reach no program any more.
+        if (!binding.hasModifier()) {
+            Diagnostics::printLine(QStringLiteral("Shortcut for %1 has no modifier key (Super, Shift, Alt or "
+                                                  "Ctrl) and is not registered")
+                                       .arg(displayName(action)));
+            continue;
+        }
+        migrated.emplace(action, binding);
+    }
     return migrated;
 }

@@ -86,7 +86,8 @@ std::optional<HotkeyMap> decodeHotkeys(const QByteArray &data);
 } // namespace SettingsJson
 
 // Save and load functions of the settings store: each load gives the stored
-// value or, when it is missing or unreadable, the given default.
+// value or, when it is missing or unreadable, the given default. Colour
+// components load clamped to 0...1.
 void saveBool(Defaults &defaults, SettingsKey key, const bool &value);
 bool loadBool(Defaults &defaults, SettingsKey key, const bool &fallback);
 void saveDouble(Defaults &defaults, SettingsKey key, const double &value);
@@ -98,7 +99,8 @@ std::vector<Color> loadColors(Defaults &defaults, SettingsKey key, const std::ve
 void saveCodable(Defaults &defaults, SettingsKey key, const ToolbarPosition &value);
 ToolbarPosition loadCodable(Defaults &defaults, SettingsKey key, const ToolbarPosition &fallback);
 void saveHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &value);
-// The stored table with every binding migrated, or the default table.
+// The stored table with every binding migrated, or the default table. A
+// binding without a modifier is left out, with one line saying so.
 HotkeyMap loadHotkeys(Defaults &defaults, SettingsKey key, const HotkeyMap &fallback);
 
 template <typename E> void saveRawRepresentable(Defaults &defaults, SettingsKey key, const E &value) {

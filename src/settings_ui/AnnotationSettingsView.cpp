@@ -10,9 +10,7 @@ AnnotationSettingsView::AnnotationSettingsView(AppSettings &settings, QWidget *p
     addRow(tr("Default Color"), m_colorSwatch);
 
     SliderSpec width;
-    width.minimum = 1;
-    width.maximum = 30;
-    width.step = 1;
+    width.range = settings.lineWidth.range();
     width.sliderWidth = 200;
     width.textWidth = 40;
     width.unit = QStringLiteral("pt");

@@ -33,9 +33,7 @@ CursorSettingsView::CursorSettingsView(AppSettings &settings, CursorHighlightMan
                                    [](HaloShape shape) { return displayName(shape); });
 
     SliderSpec size;
-    size.minimum = 10;
-    size.maximum = 100;
-    size.step = 1;
+    size.range = settings.haloSize.range();
     size.sliderWidth = 150;
     size.textWidth = 40;
     m_size = addSlider(tr("Halo Size"), size, bindingTo(settings.haloSize));

@@ -60,7 +60,8 @@ ValueSlider::ValueSlider(const SliderSpec &spec, QWidget *parent) : QWidget(pare
     if (!spec.minimumSymbol.isEmpty())
         inner->addWidget(endSymbol(spec.minimumSymbol, SettingsFonts::captionSymbolSize(), frame));
     m_slider = new QSlider(Qt::Horizontal, frame);
-    const int steps = static_cast<int>(std::lround((spec.maximum - spec.minimum) / spec.step));
+    const NumberRange &range = spec.range;
+    const int steps = static_cast<int>(std::lround((range.maximum - range.minimum) / range.step));
     m_slider->setRange(0, std::max(steps, 0));
     m_slider->setSingleStep(1);
     m_slider->setPageStep(std::max(1, steps / 10));
@@ -80,11 +81,11 @@ ValueSlider::ValueSlider(const SliderSpec &spec, QWidget *parent) : QWidget(pare
             return;
         emit edited(valueAt(position));
     });
-    setValue(spec.minimum);
+    setValue(spec.range.minimum);
 }
 
 double ValueSlider::valueAt(int position) const {
-    const double raw = m_spec.minimum + position * m_spec.step;
+    const double raw = m_spec.range.minimum + position * m_spec.range.step;
     // Snap to the decimal grid of the step, so 0.1 + 12 * 0.05 is stored as 0.7.
     return std::round(raw * 1e9) / 1e9;
 }
@@ -92,7 +93,7 @@ double ValueSlider::valueAt(int position) const {
 int ValueSlider::positionOf(double value) const {
     if (!std::isfinite(value))
         return value > 0 ? m_slider->maximum() : m_slider->minimum();
-    const double steps = std::round((value - m_spec.minimum) / m_spec.step);
+    const double steps = std::round((value - m_spec.range.minimum) / m_spec.range.step);
     return static_cast<int>(std::clamp(steps, double(m_slider->minimum()), double(m_slider->maximum())));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NumberRange.h"
 #include "model/StringEnum.h"
 #include "settings_ui/SettingsBindings.h"
 
@@ -24,9 +25,7 @@ QString truncatedValueText(double value, const QString &unit = {}, double scale 
 
 // A slider row's range, its step and its fixed widths.
 struct SliderSpec {
-    double minimum = 0;
-    double maximum = 1;
-    double step = 1;
+    NumberRange range{0, 1, 1}; // the bound option's own range
     int sliderWidth = 150;
     int textWidth = 50;
     QString unit;          // appended to the value text

@@ -6,12 +6,11 @@
 
 namespace {
 
-SliderSpec sliderSpec(double minimum, double maximum, double step, int textWidth, const QString &unit,
+// A slider over the option's own range.
+SliderSpec sliderSpec(const Setting<double> &option, int textWidth, const QString &unit,
                       double textScale = 1) {
     SliderSpec spec;
-    spec.minimum = minimum;
-    spec.maximum = maximum;
-    spec.step = step;
+    spec.range = option.range();
     spec.sliderWidth = 150;
     spec.textWidth = textWidth;
     spec.unit = unit;
@@ -29,9 +28,10 @@ SpotlightSettingsView::SpotlightSettingsView(AppSettings &settings, SpotlightMan
     const Binding<bool> spotlightOn = bindingTo(manager.isSpotlightEnabled);
     m_spotlight = addSwitch(tr("Enable Spotlight"), spotlightOn);
     new FlagChangeAction(spotlightOn, [&settings](bool on) { settings.isSpotlightEnabled.set(on); }, this);
-    m_intensity = addSlider(tr("Dimming Intensity"), sliderSpec(0.1, 0.95, 0.05, 50, QStringLiteral("%"), 100),
+    m_intensity = addSlider(tr("Dimming Intensity"),
+                            sliderSpec(settings.spotlightIntensity, 50, QStringLiteral("%"), 100),
                             bindingTo(settings.spotlightIntensity));
-    m_radius = addSlider(tr("Cutout Radius"), sliderSpec(30, 500, 10, 50, QString()),
+    m_radius = addSlider(tr("Cutout Radius"), sliderSpec(settings.spotlightRadius, 50, QString()),
                          bindingTo(settings.spotlightRadius));
 
     addSection(tr("Zoom Lens"));
@@ -40,9 +40,12 @@ SpotlightSettingsView::SpotlightSettingsView(AppSettings &settings, SpotlightMan
     new FlagChangeAction(zoomOn, [&settings](bool on) { settings.isZoomEnabled.set(on); }, this);
     m_magnification = addPicker<MagnificationFactor>(tr("Magnification"), bindingTo(settings.magnificationFactor),
                                                      [](MagnificationFactor f) { return displayName(f); });
-    m_windowSize = addSlider(tr("Window Size"), sliderSpec(100, 500, 10, 60, pt), bindingTo(settings.zoomWindowSize));
-    m_offsetX = addSlider(tr("Offset X (Right)"), sliderSpec(0, 200, 5, 50, pt), bindingTo(settings.zoomWindowOffsetX));
-    m_offsetY = addSlider(tr("Offset Y (Up)"), sliderSpec(0, 200, 5, 50, pt), bindingTo(settings.zoomWindowOffsetY));
+    m_windowSize = addSlider(tr("Window Size"), sliderSpec(settings.zoomWindowSize, 60, pt),
+                             bindingTo(settings.zoomWindowSize));
+    m_offsetX = addSlider(tr("Offset X (Right)"), sliderSpec(settings.zoomWindowOffsetX, 50, pt),
+                          bindingTo(settings.zoomWindowOffsetX));
+    m_offsetY = addSlider(tr("Offset Y (Up)"), sliderSpec(settings.zoomWindowOffsetY, 50, pt),
+                          bindingTo(settings.zoomWindowOffsetY));
     m_crosshair = addSwitch(tr("Show Crosshair"), bindingTo(settings.showZoomCrosshair));
 
     showAction();

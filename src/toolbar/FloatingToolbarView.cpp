@@ -315,13 +315,13 @@ void FloatingToolbarView::buildWidthMenu() {
     auto *slider = new QSlider(Qt::Horizontal, panel);
     slider->setObjectName(QStringLiteral("widthSlider"));
     slider->setAccessibleName(QStringLiteral("Line Width"));
-    slider->setRange(lineWidthMinimum, lineWidthMaximum);
+    const NumberRange &range = m_settings.lineWidth.range();
+    slider->setRange(int(range.minimum), int(range.maximum));
     slider->setSingleStep(1);
     slider->setPageStep(1);
     slider->setFixedWidth(150);
     if (std::isfinite(width))
-        slider->setValue(
-            int(std::clamp(std::trunc(width), double(lineWidthMinimum), double(lineWidthMaximum))));
+        slider->setValue(int(std::clamp(std::trunc(width), range.minimum, range.maximum)));
     connect(slider, &QSlider::valueChanged, this, [this](int value) { m_settings.lineWidth.set(value); });
     sliderRow->addWidget(slider);
     sliderRow->addWidget(symbolLabel(QStringLiteral("lineweight"), 22, tint, panel));

@@ -36,8 +36,6 @@ public:
     // name: "color", "width", "whiteboard", "undo", "redo", "clear".
     using ToolbarItem = std::variant<DrawingTool, QString>;
 
-    static constexpr int lineWidthMinimum = 1;
-    static constexpr int lineWidthMaximum = 30;
     static constexpr std::array<int, 6> lineWidthPresets{2, 4, 6, 8, 12, 20};
 
     FloatingToolbarView(AppSettings &settings, std::function<void()> onClear, std::function<void()> onUndo,

@@ -1,10 +1,11 @@
 // Another X client for the end-to-end tests: grabs Super+Shift+<letter> on the
-// root window, as a rival program holding a shortcut would.
+// root window (or a bare letter), as a rival program holding a shortcut would.
 //   grab_key <letter> hold     grab, print "grabbed" and keep the grab until killed
 //   grab_key <letters> try     for each letter in turn: grab, print "grabbed" or
 //                              "refused" on a line of its own and release; exit 0
 //                              when every one was grabbed, else 1
-// A third argument "capslock" grabs the combinations with CapsLock on instead.
+// A third argument "capslock" grabs the combinations with CapsLock on instead;
+// "plain" grabs the bare letters, without any modifier.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -16,10 +17,13 @@
 
 int main(int argc, char **argv) {
     const bool capsLock = argc == 4 && std::strcmp(argv[3], "capslock") == 0;
+    const bool plain = argc == 4 && std::strcmp(argv[3], "plain") == 0;
     const bool hold = argc >= 3 && std::strcmp(argv[2], "hold") == 0;
-    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock) || std::strlen(argv[1]) == 0 ||
+    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock && !plain) || std::strlen(argv[1]) == 0 ||
         (hold && std::strlen(argv[1]) != 1) || (!hold && std::strcmp(argv[2], "try") != 0)) {
-        std::fprintf(stderr, "usage: grab_key <letter> hold [capslock] | grab_key <letters> try [capslock]\n");
+        std::fprintf(
+            stderr,
+            "usage: grab_key <letter> hold [capslock|plain] | grab_key <letters> try [capslock|plain]\n");
         return 2;
     }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -29,7 +33,8 @@ int main(int argc, char **argv) {
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
-    const uint16_t modifiers = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0);
+    const uint16_t modifiers =
+        plain ? 0 : uint16_t(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0));
     bool all = true;
     for (const char *letter = argv[1]; *letter; ++letter) {
         xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(*letter));

@@ -1,10 +1,14 @@
 #include "unit/model/SettingsStoreFixture.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <algorithm>
+#include <map>
+#include <variant>
 
 namespace {
 
@@ -68,18 +72,18 @@ TEST_F(SettingsStoreTest, EveryOptionSurvivesARestart) {
     s.isSpotlightEnabled.set(true);
     s.isZoomEnabled.set(true);
     s.selectedTool.set(DrawingTool::arrow);
-    s.selectedColor.set(Color{0.1, 0.29, 1.5, 0.25}); // out-of-range components are kept
+    s.selectedColor.set(Color{0.1, 0.29, 0.9, 0.25});
     s.lineWidth.set(12.5);
     s.quickColors.set({Color{0, 0, 0, 1}, Color{1.0 / 3.0, 0.5, 0.25, 0.75}});
     s.haloShape.set(HaloShape::rhombus);
     s.haloColor.set(Color{0.5, 0.5, 0.5, 1});
-    s.haloSize.set(-3); // no option is limited to a range
+    s.haloSize.set(73.5);
     s.clickAnimationType.set(ClickAnimationType::none);
     s.spotlightIntensity.set(0.35);
     s.spotlightRadius.set(500);
     s.magnificationFactor.set(MagnificationFactor::x1_5);
     s.zoomWindowSize.set(321);
-    s.zoomWindowOffsetX.set(-40);
+    s.zoomWindowOffsetX.set(40);
     s.zoomWindowOffsetY.set(0.1);
     s.showZoomCrosshair.set(false);
     s.autoEraseTimer.set(AutoEraseTimer::tenSeconds);
@@ -92,18 +96,18 @@ TEST_F(SettingsStoreTest, EveryOptionSurvivesARestart) {
     EXPECT_TRUE(r.isAnnotationEnabled() && r.isWhiteboardMode() && r.isCursorHaloEnabled() &&
                 r.isSpotlightEnabled() && r.isZoomEnabled() && r.launchAtLogin());
     EXPECT_EQ(r.selectedTool(), DrawingTool::arrow);
-    EXPECT_EQ(r.selectedColor(), (Color{0.1, 0.29, 1.5, 0.25}));
+    EXPECT_EQ(r.selectedColor(), (Color{0.1, 0.29, 0.9, 0.25}));
     EXPECT_EQ(r.lineWidth(), 12.5);
     EXPECT_EQ(r.quickColors(), (std::vector<Color>{Color{0, 0, 0, 1}, Color{1.0 / 3.0, 0.5, 0.25, 0.75}}));
     EXPECT_EQ(r.haloShape(), HaloShape::rhombus);
     EXPECT_EQ(r.haloColor(), (Color{0.5, 0.5, 0.5, 1}));
-    EXPECT_EQ(r.haloSize(), -3);
+    EXPECT_EQ(r.haloSize(), 73.5);
     EXPECT_EQ(r.clickAnimationType(), ClickAnimationType::none);
     EXPECT_EQ(r.spotlightIntensity(), 0.35);
     EXPECT_EQ(r.spotlightRadius(), 500);
     EXPECT_EQ(r.magnificationFactor(), MagnificationFactor::x1_5);
     EXPECT_EQ(r.zoomWindowSize(), 321);
-    EXPECT_EQ(r.zoomWindowOffsetX(), -40);
+    EXPECT_EQ(r.zoomWindowOffsetX(), 40);
     EXPECT_EQ(r.zoomWindowOffsetY(), 0.1);
     EXPECT_FALSE(r.showZoomCrosshair());
     EXPECT_EQ(r.autoEraseTimer(), AutoEraseTimer::tenSeconds);
@@ -141,16 +145,98 @@ TEST_F(SettingsStoreTest, UnreadableValuesFallBackAndAreRewritten) {
 
 TEST_F(SettingsStoreTest, ReadableValuesLoad) {
     store("autoEraseTimer", "2s");
-    store("lineWidth", "500");
+    store("lineWidth", "25");
     store("isWhiteboardMode", "true");
     store("selectedColor", json(R"({"red":1,"green":0,"blue":0,"alpha":0.5})"));
     store("toolbarPosition", json(R"({"x":120.5,"y":80,"z":1})"));
     AppSettings &s = start();
     EXPECT_EQ(s.autoEraseTimer(), AutoEraseTimer::twoSeconds);
-    EXPECT_EQ(s.lineWidth(), 500);
+    EXPECT_EQ(s.lineWidth(), 25);
     EXPECT_TRUE(s.isWhiteboardMode());
     EXPECT_EQ(s.selectedColor(), (Color{1, 0, 0, 0.5}));
     EXPECT_EQ(s.toolbarPosition(), (ToolbarPosition{120.5, 80}));
+}
+
+// Hand-edited files: numbers outside the range the settings window offers
+// load at the nearer end of it, numbers that are no finite number load as the
+// default, colour components load clamped to 0...1; what loads is written
+// back during the same start.
+TEST_F(SettingsStoreTest, HandEditedValuesAreBroughtIntoRangeAndRewritten) {
+    using Colors = std::vector<Color>;
+    using Loaded = std::variant<double, Color, Colors>;
+    const std::map<QString, Setting<double> AppSettings::*> numbers = {
+        {"lineWidth", &AppSettings::lineWidth},
+        {"haloSize", &AppSettings::haloSize},
+        {"spotlightIntensity", &AppSettings::spotlightIntensity},
+        {"spotlightRadius", &AppSettings::spotlightRadius},
+        {"zoomWindowSize", &AppSettings::zoomWindowSize},
+        {"zoomWindowOffsetX", &AppSettings::zoomWindowOffsetX},
+        {"zoomWindowOffsetY", &AppSettings::zoomWindowOffsetY},
+    };
+    const std::map<QString, Setting<Color> AppSettings::*> colors = {
+        {"selectedColor", &AppSettings::selectedColor},
+        {"haloColor", &AppSettings::haloColor},
+    };
+    struct Case {
+        const char *key;
+        QVariant handEdited;
+        Loaded loaded; // and written back
+        const char *lineOnDisk = nullptr;
+    } cases[] = {
+        {"lineWidth", "1e308", 30.0, "lineWidth=30"},
+        {"lineWidth", "0", 1.0, "lineWidth=1"},
+        {"lineWidth", "4.6", 4.6, "lineWidth=4.6"}, // in range: kept as it is, not snapped to a step
+        {"lineWidth", "1e309", 4.0, "lineWidth=4"}, // too large for a double: no number, the default
+        {"lineWidth", "-inf", 4.0, "lineWidth=4"},
+        {"haloSize", "-40", 10.0, "haloSize=10"},
+        {"haloSize", "100.5", 100.0, "haloSize=100"},
+        {"haloSize", "nan", 40.0, "haloSize=40"},
+        {"spotlightIntensity", "-3", 0.1, "spotlightIntensity=0.1"},
+        {"spotlightIntensity", "1", 0.95, "spotlightIntensity=0.95"},
+        {"spotlightIntensity", "0.95", 0.95, "spotlightIntensity=0.95"},
+        {"spotlightRadius", "1e9", 500.0, "spotlightRadius=500"},
+        {"spotlightRadius", "29.9", 30.0, "spotlightRadius=30"},
+        {"zoomWindowSize", "-200", 100.0, "zoomWindowSize=100"},
+        {"zoomWindowSize", "501", 500.0, "zoomWindowSize=500"},
+        {"zoomWindowOffsetX", "-500", 0.0, "zoomWindowOffsetX=0"},
+        {"zoomWindowOffsetX", "200", 200.0, "zoomWindowOffsetX=200"},
+        {"zoomWindowOffsetY", "1e6", 200.0, "zoomWindowOffsetY=200"},
+        {"zoomWindowOffsetY", "-0.5", 0.0, "zoomWindowOffsetY=0"},
+        {"selectedColor", json(R"({"red":-2,"green":5,"blue":0.5,"alpha":1})"), Color{0, 1, 0.5, 1}},
+        {"haloColor", json(R"({"red":1,"green":0,"blue":0,"alpha":-1})"), Color{1, 0, 0, 0}},
+        {"haloColor", json(R"({"red":0.25,"green":0.5,"blue":0.75,"alpha":0.5})"),
+         Color{0.25, 0.5, 0.75, 0.5}},
+        {"quickColors",
+         json(R"([{"red":5,"green":-2,"blue":1,"alpha":2},{"red":0.5,"green":0,"blue":0,"alpha":1}])"),
+         Colors{{1, 0, 1, 1}, {0.5, 0, 0, 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.handEdited.toString().toStdString());
+        store(c.key, c.handEdited);
+        AppSettings &s = start();
+        if (const double *number = std::get_if<double>(&c.loaded)) {
+            EXPECT_EQ((s.*numbers.at(c.key))(), *number);
+            EXPECT_EQ(stored(c.key).toDouble(), *number);
+            EXPECT_TRUE(onDisk().contains(c.lineOnDisk));
+        } else if (const Color *color = std::get_if<Color>(&c.loaded)) {
+            EXPECT_EQ((s.*colors.at(c.key))(), *color);
+            EXPECT_EQ(SettingsJson::decodeColor(stored(c.key).toByteArray()), *color);
+        } else {
+            const Colors &list = std::get<Colors>(c.loaded);
+            EXPECT_EQ(s.quickColors(), list);
+            EXPECT_EQ(SettingsJson::decodeColors(stored(c.key).toByteArray()), list);
+        }
+    }
+}
+
+// The defaults lie inside the ranges, so a reset never leaves one.
+TEST_F(SettingsStoreTest, EveryNumberDefaultLiesInItsRange) {
+    AppSettings &s = start();
+    for (const Setting<double> *option :
+         {&s.lineWidth, &s.haloSize, &s.spotlightIntensity, &s.spotlightRadius, &s.zoomWindowSize,
+          &s.zoomWindowOffsetX, &s.zoomWindowOffsetY})
+        EXPECT_TRUE(option->range().contains(option->defaultValue()))
+            << rawValue(option->key()).toStdString();
 }
 
 TEST_F(SettingsStoreTest, JsonOptionsFallBackWhole) {
@@ -198,6 +284,16 @@ TEST_F(SettingsStoreTest, HotkeyTableLoading) {
         // the binding's own action drives migration; the pair's name is the key
         {R"(["toggleZoom",{"keyCode":15,"modifiers":1179648,"action":"undo"}])",
          {{A::toggleZoom, {15, 768, A::undo}}}},
+        // a plain key is left out, the others load as stored
+        {R"(["toggleAnnotation",{"keyCode":0,"modifiers":0,"action":"toggleAnnotation"},)"
+         R"("toggleWhiteboard",{"keyCode":13,"modifiers":768,"action":"toggleWhiteboard"}])",
+         {{A::toggleWhiteboard, {13, 768, A::toggleWhiteboard}}}},
+        // bits beside the four modifiers count for nothing, and stay as stored
+        {R"(["undo",{"keyCode":6,"modifiers":1,"action":"undo"},)"
+         R"("redo",{"keyCode":6,"modifiers":513,"action":"redo"}])",
+         {{A::redo, {6, 513, A::redo}}}},
+        // an older Shift flag is a modifier once migrated
+        {R"(["undo",{"keyCode":6,"modifiers":131072,"action":"undo"}])", {{A::undo, {6, shiftKey, A::undo}}}},
     };
     for (const auto &c : cases) {
         store("hotkeys", QByteArray(c.stored));
@@ -206,6 +302,28 @@ TEST_F(SettingsStoreTest, HotkeyTableLoading) {
         // written back in the form now in memory
         EXPECT_EQ(SettingsJson::decodeHotkeys(stored("hotkeys").toByteArray()), c.expected) << c.stored;
     }
+}
+
+// Each binding left out for want of a modifier says so in one line naming its action.
+TEST_F(SettingsStoreTest, ModifierLessBindingsAreReportedOnceEach) {
+    QStringList lines;
+    Diagnostics::setSink([&lines](const QString &line) { lines << line; });
+    store("hotkeys",
+          QByteArray(R"(["toggleAnnotation",{"keyCode":0,"modifiers":0,"action":"toggleAnnotation"},)"
+                     R"("clearAnnotations",{"keyCode":8,"modifiers":4096,"action":"clearAnnotations"},)"
+                     R"("redo",{"keyCode":6,"modifiers":65536,"action":"redo"}])"));
+    start();
+    const QStringList firstStart = lines;
+    start(); // written back without them: nothing more to say
+    Diagnostics::setSink({});
+    EXPECT_EQ(firstStart,
+              (QStringList{
+                  "Shortcut for Toggle Annotation has no modifier key (Super, Shift, Alt or Ctrl) and "
+                  "is not registered",
+                  "Shortcut for Redo has no modifier key (Super, Shift, Alt or Ctrl) and is not "
+                  "registered",
+              }));
+    EXPECT_EQ(lines, firstStart);
 }
 
 TEST_F(SettingsStoreTest, AssignmentAnnouncesPublishesThenWrites) {

@@ -73,9 +73,7 @@ TEST(ValueSliderMapping, EveryPositionIsAStepOnTheGridAndMapsBack) {
                   {1, 30, 1, 30},        {10, 100, 1, 91}};
     for (const auto &r : ranges) {
         SliderSpec spec;
-        spec.minimum = r.minimum;
-        spec.maximum = r.maximum;
-        spec.step = r.step;
+        spec.range = {r.minimum, r.maximum, r.step};
         ValueSlider slider(spec);
         ASSERT_EQ(slider.slider()->maximum() + 1, r.positions) << r.minimum << "..." << r.maximum;
         for (int p = 0; p < r.positions; ++p) {
@@ -91,7 +89,7 @@ TEST(ValueSliderMapping, EveryPositionIsAStepOnTheGridAndMapsBack) {
         EXPECT_EQ(slider.positionOf(std::numeric_limits<double>::quiet_NaN()), 0);
     }
     // The percentage texts of every intensity step read as the step itself.
-    SliderSpec intensity{0.1, 0.95, 0.05, 150, 50, QStringLiteral("%"), 100, {}, {}};
+    SliderSpec intensity{{0.1, 0.95, 0.05}, 150, 50, QStringLiteral("%"), 100, {}, {}};
     ValueSlider slider(intensity);
     for (int p = 0; p <= 17; ++p)
         EXPECT_EQ(truncatedValueText(slider.valueAt(p), "%", 100), QString::number(10 + 5 * p) + "%");
@@ -104,7 +102,7 @@ TEST_F(SettingsFormTest, SectionsRowsAndAccessibleNames) {
     SwitchButton *toggle = form.addSwitch("A Switch", bindingTo(flag.property));
     QCheckBox *box = form.addCheckBox("A Box", bindingTo(flag.property));
     form.addSection("Second");
-    ValueSlider *slider = form.addSlider("A Slider", SliderSpec{1, 30, 1, 200, 40, "pt", 1, {}, {}},
+    ValueSlider *slider = form.addSlider("A Slider", SliderSpec{{1, 30, 1}, 200, 40, "pt", 1, {}, {}},
                                          bindingTo(width.property));
     show();
 
@@ -201,7 +199,7 @@ TEST_F(SettingsFormTest, SwitchKnobRestsAtTheSideOfItsState) {
 
 TEST_F(SettingsFormTest, SliderWritesEachStepAndShowsTheStoredValue) {
     CountedProperty<double> value(4.6);
-    ValueSlider *slider = form.addSlider("Width", SliderSpec{1, 30, 1, 200, 40, "pt", 1, {}, {}},
+    ValueSlider *slider = form.addSlider("Width", SliderSpec{{1, 30, 1}, 200, 40, "pt", 1, {}, {}},
                                          bindingTo(value.property));
     show();
     EXPECT_EQ(slider->valueLabel()->text(), "4pt") << "a stored value between steps shows truncated";
