@@ -228,12 +228,15 @@ TEST_F(CursorHighlightManagerTest, LookIsRebuiltOnTheNextTurnWhileOnAndOnlyThen)
         << "with the halo off only the values change";
     EXPECT_EQ(halo.haloShape.get(), HaloShape::ring);
 
-    // A rebuild queued before switching off does nothing.
+    // The next start shows what changed while off, at once.
     halo.isEnabled.set(true);
+    EXPECT_EQ(content->rootView(), (HaloView{HaloShape::ring, Color::named(NamedColor::red), 20}));
+
+    // A rebuild queued before switching off does nothing.
     halo.updateSettings(HaloShape::squircle, std::nullopt, std::nullopt, std::nullopt);
     halo.isEnabled.set(false);
     QTest::qWait(10);
-    EXPECT_EQ(content->rootView().shape, HaloShape::rhombus);
+    EXPECT_EQ(content->rootView().shape, HaloShape::ring);
 }
 
 TEST_F(CursorHighlightManagerTest, LeftAndRightPressesAnywhereOpenOneClickWindowEachOthersNone) {
