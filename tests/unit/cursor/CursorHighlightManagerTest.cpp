@@ -296,7 +296,11 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     }
     EXPECT_EQ(halo.clickAnimationWindows().size(), 3u) << "and still leaves their removal to its time";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }));
+    // Removed at the half-second mark: not before, and not long after (the
+    // second's slack is for a busy machine).
+    const int msLeft = 1500 - int(clock.elapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }, msLeft))
+        << "still there after 1.5 s";
     EXPECT_GE(clock.elapsed(), 500 - 5) << "removed at the half-second mark, not before";
     QTest::qWait(10);
     for (const auto &w : watched)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -150,5 +151,25 @@ TEST_F(HaloWindowsTest, ClickWindowAnimatesOnceFromItsFirstShowAndEndsClear) {
 
     window.hide();
     window.show(); // shown again: the animation does not restart
+    EXPECT_FALSE(window.isAnimationRunning());
+}
+
+TEST_F(HaloWindowsTest, ClickAnimationTakesFourTenthsOfASecondAlongItsCurve) {
+    const ClickAnimationView start{Color::named(NamedColor::cyan), 60, ClickAnimationType::pulse, false};
+    ClickAnimationWindow window({400, 300}, start.color, start.size, start.type, start.isRightClick);
+    window.show();
+    // The test moves the animation's clock itself.
+    auto *animation = window.findChild<QVariantAnimation *>();
+    ASSERT_NE(animation, nullptr);
+    animation->pause();
+    for (const int ms : {0, 100, 200, 300, 399}) {
+        animation->setCurrentTime(ms);
+        const ClickAnimationView expected = start.atProgress(ms / 400.0);
+        EXPECT_DOUBLE_EQ(window.view().scale, expected.scale) << ms << " ms";
+        EXPECT_DOUBLE_EQ(window.view().opacity, expected.opacity) << ms << " ms";
+    }
+    animation->setCurrentTime(400);
+    EXPECT_DOUBLE_EQ(window.view().scale, 1.5) << "grown and faded out at 0.4 s";
+    EXPECT_DOUBLE_EQ(window.view().opacity, 0);
     EXPECT_FALSE(window.isAnimationRunning());
 }
