@@ -62,12 +62,11 @@ void CursorHighlightManager::isEnabledDidSet() {
 void CursorHighlightManager::startTracking() {
     if (m_eventMonitor)
         return;
-    if (!m_haloWindow) {
+    if (!m_haloWindow)
         m_haloWindow = std::make_unique<HaloWindow>();
-        // The halo shows the current look from the start, not a default ring
-        // until the look is next changed.
-        rebuildHaloContent();
-    }
+    // The look may have changed while the halo was off, when changes are not
+    // drawn: every start shows the current one.
+    rebuildHaloContent();
     // Moves and presses of every button: any of them moves the halo.
     const EventMonitor::EventMask mask = maskOf(EventType::mouseMoved) | EventMonitor::kMouseDownMask;
     m_eventMonitor = EventMonitor::addGlobalMonitorForEvents(mask, [this](const EventMonitor::MouseEvent &event) {

@@ -53,7 +53,8 @@ public:
     void updateSettings(std::optional<HaloShape> shape, std::optional<Color> color, std::optional<double> size,
                         std::optional<ClickAnimationType> clickAnimation);
 
-    // Creates the halo window if needed and installs the pointer monitor.
+    // Creates the halo window if needed, gives it the current look and
+    // installs the pointer monitor.
     void startTracking();
     // Removes the mouse monitors; the state and the windows stay as they are.
     void stopTracking();

@@ -228,12 +228,15 @@ TEST_F(CursorHighlightManagerTest, LookIsRebuiltOnTheNextTurnWhileOnAndOnlyThen)
         << "with the halo off only the values change";
     EXPECT_EQ(halo.haloShape.get(), HaloShape::ring);
 
-    // A rebuild queued before switching off does nothing.
+    // The next start shows what changed while off, at once.
     halo.isEnabled.set(true);
+    EXPECT_EQ(content->rootView(), (HaloView{HaloShape::ring, Color::named(NamedColor::red), 20}));
+
+    // A rebuild queued before switching off does nothing.
     halo.updateSettings(HaloShape::squircle, std::nullopt, std::nullopt, std::nullopt);
     halo.isEnabled.set(false);
     QTest::qWait(10);
-    EXPECT_EQ(content->rootView().shape, HaloShape::rhombus);
+    EXPECT_EQ(content->rootView().shape, HaloShape::ring);
 }
 
 TEST_F(CursorHighlightManagerTest, LeftAndRightPressesAnywhereOpenOneClickWindowEachOthersNone) {
@@ -293,7 +296,11 @@ TEST_F(CursorHighlightManagerTest, ClickWindowsLiveHalfASecondEachAndOffHidesThe
     }
     EXPECT_EQ(halo.clickAnimationWindows().size(), 3u) << "and still leaves their removal to its time";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }));
+    // Removed at the half-second mark: not before, and not long after (the
+    // second's slack is for a busy machine).
+    const int msLeft = 1500 - int(clock.elapsed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.clickAnimationWindows().empty(); }, msLeft))
+        << "still there after 1.5 s";
     EXPECT_GE(clock.elapsed(), 500 - 5) << "removed at the half-second mark, not before";
     QTest::qWait(10);
     for (const auto &w : watched)

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,46 @@ TEST(HaloView, SquircleOfSize40HasCornersOfRadius10) {
     EXPECT_GE(alphaAt(image, 5, 5), 250);
     EXPECT_LT(alphaAt(image, 3, 3), 128);
     EXPECT_LT(alphaAt(image, 2, 2), 128);
+}
+
+TEST(HaloView, SquircleCornersHaveARadiusOfAQuarterOfTheSize) {
+    // The outline's frame starts 3 points in; a corner arc of radius r meets
+    // the frame's diagonal r * (1 - 1/sqrt 2) further in.
+    for (const double size : {40.0, 64.0, 100.0}) {
+        const HaloView view{HaloShape::squircle, Color::named(NamedColor::cyan), size};
+        const QPainterPath path = view.outlinePath({size, size});
+        const double corner = 3 + size / 4 * (1 - 1 / std::sqrt(2.0));
+        for (const double d : {-0.25, 0.25}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", " << d << " along the diagonal");
+            EXPECT_EQ(path.contains(QPointF(corner + d, corner + d)), d > 0);
+            EXPECT_EQ(path.contains(QPointF(size - corner - d, size - corner - d)), d > 0);
+        }
+    }
+    // Drawn at size 100: the arc of radius 25 crosses the diagonal at 10.3,
+    // so the line covers (10, 10) and leaves (8, 8) to the glow.
+    const QImage image =
+        render(HaloView{HaloShape::squircle, Color::named(NamedColor::cyan), 100}, {100, 100});
+    EXPECT_GE(alphaAt(image, 10, 10), 200);
+    EXPECT_LT(alphaAt(image, 8, 8), 128);
+}
+
+TEST(HaloView, GlowIsTheLineBlurredToRadius4AtHalfTheColoursOpacity) {
+    // Beside the straight left edge of a large squircle the glow is the 3-point
+    // line (centred at x 3) blurred with a standard deviation of 2 points (half
+    // the radius), at half the colour's opacity: its alpha at distance d from
+    // the line's centre is 0.5 * 255 * (Phi((d + 1.5) / 2) - Phi((d - 1.5) / 2)).
+    const QImage image =
+        render(HaloView{HaloShape::squircle, Color::named(NamedColor::cyan), 100}, {100, 100});
+    const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const auto expectedGlow = [&](double d) { return 0.5 * 255 * (phi((d + 1.5) / 2) - phi((d - 1.5) / 2)); };
+    for (const int x : {0, 5, 6, 7, 8, 9, 10, 12}) {
+        const double d = std::abs(x + 0.5 - 3);
+        EXPECT_NEAR(alphaAt(image, x, 50), expectedGlow(d), 3) << "x " << x << ", " << d << " from the line";
+    }
+    const QColor glow = image.pixelColor(5, 50);
+    EXPECT_NEAR(glow.red(), kCyan.red(), 12);
+    EXPECT_NEAR(glow.green(), kCyan.green(), 12);
+    EXPECT_NEAR(glow.blue(), kCyan.blue(), 12);
 }
 
 TEST(HaloView, RhombusOfSize100HasItsCorners47FromTheCentre) {

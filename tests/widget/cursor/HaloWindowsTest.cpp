@@ -2,13 +2,23 @@
 #include "cursor/CursorHighlightManager.h"
 #include "cursor/HaloWindow.h"
 #include "model/AppSettings.h"
+#include "model/StringEnum.h"
 #include "platform/EventMonitor.h"
 #include "platform/WindowChrome.h"
 #include "support/TestSupport.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable halos in failure messages.
+static void PrintTo(const HaloView &view, std::ostream *out) {
+    *out << rawValue(view.shape).toStdString() << ' '
+         << view.color.toQColor().name(QColor::HexArgb).toStdString() << ' ' << view.size;
+}
 
 namespace {
 
@@ -63,6 +73,45 @@ TEST_F(HaloWindowsTest, MovingTheHaloMovesItsWindowAndDrawsNothingAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return content->renderCount() == 2; })) << "a new look draws again";
 }
 
+TEST_F(HaloWindowsTest, ALookChangedWhileOffIsWhatTheNextStartShows) {
+    CursorHighlightManager halo(settings);
+    halo.isEnabled.set(true);
+    pointer().moveMouse({200, 200});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halo.haloWindow()->isVisible(); }));
+    halo.isEnabled.set(false);
+
+    settings.haloSize.set(80);
+    settings.haloShape.set(HaloShape::rhombus);
+    halo.isEnabled.set(true);
+    auto *content = dynamic_cast<HostingView<HaloView> *>(halo.haloWindow()->contentView());
+    ASSERT_NE(content, nullptr);
+    const HaloView expected{HaloShape::rhombus, Color::named(NamedColor::cyan), 80};
+    EXPECT_EQ(content->rootView(), expected) << "the look is current from the start";
+
+    pointer().moveMouse({300, 250});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return WindowChrome::frame(halo.haloWindow()).center() == QPointF(300, 250); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(halo.haloWindow()));
+    EXPECT_EQ(WindowChrome::frame(halo.haloWindow()), QRectF(260, 210, 80, 80));
+
+    const QImage shown =
+        halo.haloWindow()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), QSize(80, 80));
+    // A diamond with its corners 37 points from the centre: on its edge from
+    // the top corner to the right one, and nothing where the old 34-point ring ran.
+    EXPECT_GE(qAlpha(shown.pixel(58, 21)), 200);
+    EXPECT_EQ(qAlpha(shown.pixel(56, 40)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(40, 40)), 0);
+    QImage reference(80, 80, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    {
+        QPainter painter(&reference);
+        painter.setRenderHint(QPainter::Antialiasing);
+        expected.paint(painter, QSizeF(80, 80));
+    }
+    EXPECT_TRUE(test::differingPixels(shown, reference).empty()) << "the window draws exactly that halo";
+}
+
 TEST_F(HaloWindowsTest, AClickOnTheProgramsOwnWindowIsAnimatedOnce) {
     CursorHighlightManager halo(settings);
     halo.isEnabled.set(true);
@@ -102,5 +151,25 @@ TEST_F(HaloWindowsTest, ClickWindowAnimatesOnceFromItsFirstShowAndEndsClear) {
 
     window.hide();
     window.show(); // shown again: the animation does not restart
+    EXPECT_FALSE(window.isAnimationRunning());
+}
+
+TEST_F(HaloWindowsTest, ClickAnimationTakesFourTenthsOfASecondAlongItsCurve) {
+    const ClickAnimationView start{Color::named(NamedColor::cyan), 60, ClickAnimationType::pulse, false};
+    ClickAnimationWindow window({400, 300}, start.color, start.size, start.type, start.isRightClick);
+    window.show();
+    // The test moves the animation's clock itself.
+    auto *animation = window.findChild<QVariantAnimation *>();
+    ASSERT_NE(animation, nullptr);
+    animation->pause();
+    for (const int ms : {0, 100, 200, 300, 399}) {
+        animation->setCurrentTime(ms);
+        const ClickAnimationView expected = start.atProgress(ms / 400.0);
+        EXPECT_DOUBLE_EQ(window.view().scale, expected.scale) << ms << " ms";
+        EXPECT_DOUBLE_EQ(window.view().opacity, expected.opacity) << ms << " ms";
+    }
+    animation->setCurrentTime(400);
+    EXPECT_DOUBLE_EQ(window.view().scale, 1.5) << "grown and faded out at 0.4 s";
+    EXPECT_DOUBLE_EQ(window.view().opacity, 0);
     EXPECT_FALSE(window.isAnimationRunning());
 }
