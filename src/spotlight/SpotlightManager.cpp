@@ -185,7 +185,7 @@ void SpotlightManager::startZoom(std::int64_t generation) {
     const ScreenInfo screen = *current;
     QPointer<SpotlightManager> self(this);
     checkScreenRecordingPermission([self, generation, screen](bool granted) {
-        if (!self || !self->isZoomEnabled.get() || self->m_zoomGeneration != generation)
+        if (!self || !self->isCaptureLive(generation))
             return;
         if (granted) {
             self->setupScreenCapture(screen, generation);
@@ -437,7 +437,7 @@ double SpotlightManager::restartDelay(int consecutiveFailures) {
 }
 
 void SpotlightManager::streamDidStop(std::int64_t generation) {
-    if (m_zoomGeneration != generation || !isZoomEnabled.get())
+    if (!isCaptureLive(generation))
         return;
     // A stream that was replaced meanwhile (the screens changed) stopped; the current one runs on.
     if (m_screenCaptureStream && m_screenCaptureStream->isRunning())
