@@ -1,6 +1,7 @@
 #include "app/QuorrivelApp.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char **argv) {
     // The program's windows repaint small areas at display rate (a stroke's
@@ -10,6 +11,14 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    // Global shortcuts, the pointer monitor and the capture all speak X11;
+    // anywhere else the shortcuts would be reported as set and never fire.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "Quorrivel needs an X11 session; Qt's platform here is \"%s\"\n",
+                     qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+
     // Qt would merge pointer moves that queue up behind each other into the
     // last one; a drawing needs every point the pointer passed. Set once the
     // application exists: creating it turns the merging on for X11.

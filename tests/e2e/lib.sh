@@ -29,6 +29,10 @@ SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
 TRAY_HEIGHT=32
 mkdir -p "$E2E_CONFIG_HOME"
+# A runtime folder of its own, private as a login session's, so that what the
+# program keeps there stays with the test.
+export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # No session bus unless a test starts one (start_accessibility_bus): an address
 # that fails at once, so that no client autolaunches a bus of its own and none
