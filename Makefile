@@ -6,8 +6,9 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps
 
+# The program alone: no tests, no benchmarks.
 release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIVEL_TESTS=OFF
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIVEL_TESTS=OFF -DQUORRIVEL_BENCHMARKS=OFF
 	cmake --build build/release -j $(JOBS)
 
 run: release
@@ -18,9 +19,11 @@ test: deps
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks measure a Release build.
-bench: release
-	@for b in build/release/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
+# Benchmarks measure a Release build of their own.
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIVEL_TESTS=OFF -DQUORRIVEL_BENCHMARKS=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
 
 clean:
 	rm -rf build

@@ -54,10 +54,17 @@ bool deliverLocal(const MouseEvent &event) {
     return false;
 }
 
-std::unique_ptr<Backend> makeBackend() {
-    if (std::unique_ptr<Backend> x11 = events::X11PointerBackend::create())
-        return x11;
-    return std::make_unique<InMemoryBackend>();
+// What the program uses when the X server gives it no pointer events: the
+// monitors stay silent, the mouse location is still right.
+class SilentBackend final : public Backend {
+public:
+    void setGlobalMask(EventMask) override {}
+    QPointF mouseLocation() const override { return Screens::mouseLocation(); }
+};
+
+std::unique_ptr<Backend> &activeBackend() {
+    static std::unique_ptr<Backend> instance;
+    return instance;
 }
 
 } // namespace
@@ -123,8 +130,19 @@ void Backend::deliverGlobal(const MouseEvent &event) {
 }
 
 Backend &backend() {
-    static const std::unique_ptr<Backend> instance = makeBackend();
+    auto &instance = activeBackend();
+    if (!instance) {
+        instance = events::X11PointerBackend::create();
+        if (!instance)
+            instance = std::make_unique<SilentBackend>();
+    }
     return *instance;
+}
+
+void installBackend(std::unique_ptr<Backend> backend) {
+    activeBackend() = std::move(backend);
+    if (const EventMask mask = unionMask(registry().global))
+        activeBackend()->setGlobalMask(mask);
 }
 
 InMemoryBackend *inMemoryBackend() {

@@ -86,9 +86,13 @@ namespace events {
 class FramePacing;
 }
 
-// The active backend: the X11 one when Qt runs on xcb, the in-memory one otherwise.
+// The active backend: the one installed, else the X11 one (which hears nothing
+// when the X server lacks XInput 2.2; it says so once).
 Backend &backend();
-// The active backend if it is the in-memory one (always so under the offscreen platform).
+// Makes `backend` the active one. Tests install the in-memory twin before
+// anything listens; the program never does.
+void installBackend(std::unique_ptr<Backend> backend);
+// The active backend if it is the in-memory one.
 InMemoryBackend *inMemoryBackend();
 
 // Pointer events without a display: tests move the mouse and press buttons.

@@ -29,6 +29,10 @@ SCREEN_WIDTH=1280
 SCREEN_HEIGHT=800
 TRAY_HEIGHT=32
 mkdir -p "$E2E_CONFIG_HOME"
+# A runtime folder of its own, private as a login session's, so that what the
+# program keeps there (its one-instance lock and socket) stays with the test.
+export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # No session bus unless a test starts one (start_accessibility_bus): an address
 # that fails at once, so that no client autolaunches a bus of its own and none
@@ -392,6 +396,13 @@ tray_icon_id() {
 }
 
 wait_for_tray_icon() { wait_until "${1:-30}" "the tray icon to be embedded" tray_icon_id; }
+
+# Puts the number of the program's icons embedded in the tray in COUNT.
+tray_icon_count() {
+    [[ -n $E2E_TRAY_PANEL ]] || fail "no tray panel"
+    xq tray-icons "$E2E_TRAY_PANEL"
+    COUNT=$XQ
+}
 
 # window_info -id <id> | -name <title>: what the X server says of a window, as
 # xwininfo would: WIN_X WIN_Y (its upper-left corner on the root), WIN_W WIN_H,

@@ -4,13 +4,14 @@
 // xdotool's:   ready | moved <x> <y> | down <button> <x> <y>
 #include "platform/EventMonitor.h"
 #include "platform/Screens.h"
+#include "platform/events/X11PointerBackend.h"
 
 #include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || EventMonitor::inMemoryBackend()) {
+    if (!dynamic_cast<EventMonitor::events::X11PointerBackend *>(&EventMonitor::backend())) {
         std::fprintf(stderr, "pointer_probe: needs an X display with XInput 2.2\n");
         return 2;
     }

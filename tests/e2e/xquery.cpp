@@ -8,6 +8,7 @@
 //                           IsViewable, IsUnviewable or IsUnMapped; override yes or no), or "-"
 //   tray-icon <panel>       the id (0x...) of the first window below <panel> whose class is
 //                           "quorrivel" "Quorrivel", or "-"
+//   tray-icons <panel>      how many windows below <panel> are of that class
 //   menu-open               "1" when a viewable child of the root of instance "quorrivel" is named
 //                           "Quorrivel" (one of the program's menus), else "0"
 //   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
@@ -142,6 +143,15 @@ xcb_window_t findTrayIcon(xcb_window_t w) {
     return 0;
 }
 
+int countTrayIcons(xcb_window_t w) {
+    int count = 0;
+    for (xcb_window_t kid : children(w)) {
+        const auto cls = wmClass(kid);
+        count += cls.first == "quorrivel" && cls.second == "Quorrivel" ? 1 : countTrayIcons(kid);
+    }
+    return count;
+}
+
 bool viewable(xcb_window_t w) {
     xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
     const bool yes = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -246,6 +256,8 @@ std::string answer(const std::string &line) {
         std::snprintf(hex, sizeof hex, "0x%x", icon);
         return hex;
     }
+    if (command == "tray-icons")
+        return parseId(rest, id) ? std::to_string(countTrayIcons(id)) : "?";
     if (command == "menu-open") {
         for (xcb_window_t kid : children(screen->root))
             if (wmClass(kid).first == "quorrivel" && name(kid) == "Quorrivel" && viewable(kid))

@@ -34,12 +34,15 @@ std::unique_ptr<Backend> &activeBackend() {
 Backend &backend() {
     auto &instance = activeBackend();
     if (!instance) {
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            instance = std::make_unique<X11Backend>();
-        else
-            instance = std::make_unique<InMemoryBackend>();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            qFatal("Screen capture needs Qt's X11 connection; tests install the in-memory backend");
+        instance = std::make_unique<X11Backend>();
     }
     return *instance;
+}
+
+void installBackend(std::unique_ptr<Backend> backend) {
+    activeBackend() = std::move(backend);
 }
 
 InMemoryBackend *inMemoryBackend() {

@@ -150,8 +150,12 @@ public:
 
 class InMemoryBackend;
 
-// The X11 backend when Qt runs on xcb, the in-memory one otherwise.
+// The active backend: the one installed, else the X11 one. Without an X11
+// connection and nothing installed there is none, and the process ends.
 Backend &backend();
+// Makes `backend` the active one, before any capture starts. Tests install the
+// in-memory twin; the program never does.
+void installBackend(std::unique_ptr<Backend> backend);
 // The active backend if it is the in-memory one.
 InMemoryBackend *inMemoryBackend();
 

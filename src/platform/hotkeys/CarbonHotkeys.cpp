@@ -71,19 +71,27 @@ OSStatus dispatchPress(const KeyCombo &combo) {
     return eventNotHandledErr;
 }
 
-std::unique_ptr<KeyGrabber> makeGrabber() {
-    std::unique_ptr<KeyGrabber> backend = X11KeyGrabber::create();
-    if (!backend)
-        backend = std::make_unique<InMemoryKeyGrabber>();
-    backend->setPressHandler(dispatchPress);
+std::unique_ptr<KeyGrabber> &activeGrabber() {
+    static std::unique_ptr<KeyGrabber> backend;
     return backend;
 }
 
 } // namespace
 
 KeyGrabber &grabber() {
-    static const std::unique_ptr<KeyGrabber> backend = makeGrabber();
+    auto &backend = activeGrabber();
+    if (!backend) {
+        backend = X11KeyGrabber::create();
+        if (!backend)
+            qFatal("Global hot keys need Qt's X11 connection; tests install the in-memory grabber");
+        backend->setPressHandler(dispatchPress);
+    }
     return *backend;
+}
+
+void installGrabber(std::unique_ptr<KeyGrabber> backend) {
+    backend->setPressHandler(dispatchPress);
+    activeGrabber() = std::move(backend);
 }
 
 InMemoryKeyGrabber *inMemoryGrabber() {

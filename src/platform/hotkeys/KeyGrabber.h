@@ -3,6 +3,7 @@
 #include "platform/hotkeys/CarbonHotkeys.h"
 
 #include <functional>
+#include <memory>
 
 namespace hotkeys {
 
@@ -40,9 +41,13 @@ private:
 
 class InMemoryKeyGrabber;
 
-// The active backend: the X11 one when Qt runs on xcb, the in-memory one otherwise.
+// The active backend: the one installed, else the X11 one. Without an X11
+// connection and nothing installed there is none, and the process ends.
 KeyGrabber &grabber();
-// The active backend if it is the in-memory one (always so under the offscreen platform).
+// Makes `backend` the active one, before any hot key is registered. Tests
+// install the in-memory twin; the program never does.
+void installGrabber(std::unique_ptr<KeyGrabber> backend);
+// The active backend if it is the in-memory one.
 InMemoryKeyGrabber *inMemoryGrabber();
 
 } // namespace hotkeys

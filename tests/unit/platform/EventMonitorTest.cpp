@@ -11,7 +11,7 @@ namespace {
 
 InMemoryBackend &pointer() {
     InMemoryBackend *backend = inMemoryBackend();
-    EXPECT_NE(backend, nullptr) << "the offscreen platform must use the in-memory pointer";
+    EXPECT_NE(backend, nullptr) << "the test main installs the in-memory pointer";
     return *backend;
 }
 

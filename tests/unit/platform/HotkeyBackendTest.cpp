@@ -11,7 +11,7 @@ namespace {
 
 InMemoryKeyGrabber &memoryGrabber() {
     InMemoryKeyGrabber *grabber = inMemoryGrabber();
-    EXPECT_NE(grabber, nullptr) << "the offscreen platform must use the in-memory hot keys";
+    EXPECT_NE(grabber, nullptr) << "the test main installs the in-memory hot keys";
     return *grabber;
 }
 

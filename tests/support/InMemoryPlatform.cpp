@@ -1,0 +1,18 @@
+#include "support/InMemoryPlatform.h"
+
+#include "platform/EventMonitor.h"
+#include "platform/capture/InMemoryCapture.h"
+#include "platform/hotkeys/InMemoryKeyGrabber.h"
+#include "platform/hotkeys/KeyGrabber.h"
+
+#include <memory>
+
+namespace test {
+
+void installInMemoryPlatform() {
+    EventMonitor::installBackend(std::make_unique<EventMonitor::InMemoryBackend>());
+    hotkeys::installGrabber(std::make_unique<hotkeys::InMemoryKeyGrabber>());
+    capture::installBackend(std::make_unique<capture::InMemoryBackend>());
+}
+
+} // namespace test
