@@ -85,6 +85,7 @@ private:
     SpotlightManager &spotlightManager() const;
 
     void statusItemActivated(QSystemTrayIcon::ActivationReason reason);
+    void keepSettingsAboveOverlay();
     void showStatusItemWhenTrayAppears();
 
     Services m_services;

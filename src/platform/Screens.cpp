@@ -1,6 +1,8 @@
 #include "platform/Screens.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/PanelStruts.h"
+#include "platform/PanelWatcher.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -41,15 +43,64 @@ double originX() {
     return primaryQtGeometry().x();
 }
 
-ScreenInfo infoFor(QScreen *screen, quint32 index) {
+// A screen in the X server's device pixels: Qt keeps its top-left corner and
+// scales what lies beyond it by the screen's ratio.
+QRect nativeGeometry(const QScreen *screen) {
+    const QRect logical = screen->geometry();
+    return QRect(logical.topLeft(), logical.size() * screen->devicePixelRatio());
+}
+
+QRectF qtGeometry(const QScreen *screen, const QRect &native) {
+    const QPointF origin = screen->geometry().topLeft();
+    const qreal ratio = screen->devicePixelRatio();
+    return QRectF(origin + QPointF(native.topLeft() - origin.toPoint()) / ratio,
+                  QSizeF(native.size()) / ratio);
+}
+
+// Each screen less the panels on it, in Qt's geometry. Qt's own available
+// geometry leaves panels in when there are several monitors, so on X11 it is
+// worked out from the panels' struts.
+std::vector<QRectF> qtFreeAreas(const QList<QScreen *> &all) {
+    std::vector<QRectF> result;
+    PanelWatcher *panels = PanelWatcher::shared();
+    if (!panels) {
+        for (const QScreen *screen : all)
+            result.push_back(QRectF(screen->availableGeometry()));
+        return result;
+    }
+    std::vector<QRect> native;
+    for (const QScreen *screen : all)
+        native.push_back(nativeGeometry(screen));
+    const auto free =
+        PanelStruts::freeAreas(native, panels->rootSize(), panels->struts(), panels->workArea());
+    for (int i = 0; i < all.size(); ++i)
+        result.push_back(qtGeometry(all[i], free[std::size_t(i)]));
+    return result;
+}
+
+ScreenInfo infoFor(QScreen *screen, quint32 index, const QRectF &qtFreeArea) {
     ScreenInfo info;
     info.frame = fromQt(QRectF(screen->geometry()));
-    info.visibleFrame = fromQt(QRectF(screen->availableGeometry()));
+    info.visibleFrame = fromQt(qtFreeArea);
     info.backingScaleFactor = screen->devicePixelRatio();
     info.displayNumber = index + 1;
     info.name = screen->name();
     info.qscreen = screen;
     return info;
+}
+
+std::vector<QRectF> visibleFrames() {
+    std::vector<QRectF> frames;
+    for (const ScreenInfo &screen : screens())
+        frames.push_back(screen.visibleFrame);
+    return frames;
+}
+
+// What the last notification told of, so a panel change that leaves every
+// visible frame as it was posts nothing.
+std::vector<QRectF> &lastVisibleFrames() {
+    static std::vector<QRectF> frames;
+    return frames;
 }
 
 } // namespace
@@ -76,11 +127,13 @@ std::vector<ScreenInfo> screens() {
     std::vector<ScreenInfo> result;
     QScreen *primary = QGuiApplication::primaryScreen();
     const auto all = QGuiApplication::screens();
+    const auto free = qtFreeAreas(all);
     for (int i = 0; i < all.size(); ++i) {
+        ScreenInfo info = infoFor(all[i], quint32(i), free[std::size_t(i)]);
         if (all[i] == primary)
-            result.insert(result.begin(), infoFor(all[i], quint32(i)));
+            result.insert(result.begin(), std::move(info));
         else
-            result.push_back(infoFor(all[i], quint32(i)));
+            result.push_back(std::move(info));
     }
     return result;
 }
@@ -156,7 +209,10 @@ void postScreenChanges() {
     if (installed || !app)
         return;
     installed = true;
-    const auto post = [] { NotificationCenter::defaultCenter().post(didChangeScreenParametersNotification); };
+    const auto post = [] {
+        lastVisibleFrames() = visibleFrames();
+        NotificationCenter::defaultCenter().post(didChangeScreenParametersNotification);
+    };
     const auto watch = [post](QScreen *screen) {
         QObject::connect(screen, &QScreen::geometryChanged, screen, post);
         QObject::connect(screen, &QScreen::availableGeometryChanged, screen, post);
@@ -169,6 +225,14 @@ void postScreenChanges() {
     });
     QObject::connect(app, &QGuiApplication::screenRemoved, app, post);
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, post);
+    // Panels that come, go or move change the visible frames, and only those.
+    if (PanelWatcher *panels = PanelWatcher::shared()) {
+        lastVisibleFrames() = visibleFrames();
+        QObject::connect(panels, &PanelWatcher::changed, panels, [post] {
+            if (visibleFrames() != lastVisibleFrames())
+                post();
+        });
+    }
 }
 
 } // namespace Screens

@@ -15,7 +15,7 @@ class QScreen;
 // This is the one place that converts to and from Qt's top-left geometry.
 struct ScreenInfo {
     QRectF frame;        // whole screen, global coordinates
-    QRectF visibleFrame; // without panels and docks
+    QRectF visibleFrame; // without the panels and docks on this screen
     double backingScaleFactor = 1.0;
     quint32 displayNumber = 0;
     QString name;
@@ -63,7 +63,8 @@ int frameMilliseconds();
 QPointF mouseLocation();
 
 // Posted on the default notification centre whenever a screen is added or
-// removed, or a screen's geometry or the primary screen changes.
+// removed, a screen's geometry or the primary screen changes, or a panel that
+// comes, goes or moves changes a screen's visible frame.
 inline const QString didChangeScreenParametersNotification = QStringLiteral("screenParametersChanged");
 
 // Starts posting didChangeScreenParametersNotification for Qt's screen

@@ -272,13 +272,17 @@ stop_compositor() {
     E2E_COMPOSITOR_PID=""
 }
 
-# A panel along the bottom edge that holds nothing but the system tray.
+# A panel along the bottom edge that holds nothing but the system tray; with
+# TRAY_MONITOR set (1 the first), along that monitor's bottom edge only.
+TRAY_MONITOR=""
+E2E_TRAY_PID=""
 start_tray() {
     local rc
     IFS= read -r -d '' rc <<TINT2 || true
 panel_items = S
 panel_size = 100% $TRAY_HEIGHT
 panel_position = bottom center horizontal
+${TRAY_MONITOR:+panel_monitor = $TRAY_MONITOR}
 panel_layer = top
 panel_background_id = 1
 rounded = 0
@@ -291,9 +295,15 @@ autohide = 0
 TINT2
     printf '%s' "$rc" >"$E2E_DIR/tint2rc"
     tint2 -c "$E2E_DIR/tint2rc" >"$E2E_DIR/tint2.log" 2>&1 &
-    E2E_PIDS+=($!)
+    E2E_TRAY_PID=$!
+    E2E_PIDS+=("$E2E_TRAY_PID")
     wait_until 30 "tint2 to start its tray" has_text "$E2E_DIR/tint2.log" "systray started"
     wait_until 30 "the tray panel window" find_tray_panel
+}
+
+stop_tray() {
+    stop_child "$E2E_TRAY_PID"
+    E2E_TRAY_PID=""
 }
 
 # The panel is looked up once: a search through every window fails when one of
@@ -304,6 +314,19 @@ find_tray_panel() {
     ids=$(xdotool search --class '^tint2$' 2>/dev/null) || return 1
     E2E_TRAY_PANEL=${ids%%$'\n'*}
     [[ -n $E2E_TRAY_PANEL ]]
+}
+
+# RandR monitors laid over the X screen before the desktop starts, each given
+# as the arguments of `xrandr --setmonitor`, e.g.
+#   E2E_MONITORS=("LEFT 960/254x1080/286+0+0 screen" "RIGHT 960/254x1080/286+960+0 none")
+E2E_MONITORS=()
+set_monitors() {
+    local monitor
+    require_tools xrandr
+    for monitor in "${E2E_MONITORS[@]}"; do
+        # shellcheck disable=SC2086 # the words of one monitor
+        xrandr --setmonitor $monitor || fail "xrandr --setmonitor $monitor"
+    done
 }
 
 # The whole desktop; the words notray and nocompositor leave the tray host or
@@ -318,6 +341,7 @@ start_desktop() {
         esac
     done
     start_x_server
+    ((${#E2E_MONITORS[@]} == 0)) || set_monitors
     start_window_manager
     ((compositor == 0)) || start_compositor
     ((tray == 0)) || start_tray
