@@ -179,6 +179,7 @@ TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
         {122, 0xffbe}, {120, 0xffbf}, {111, 0xffc9}, {90, 0xffd1},  {115, 0xff50}, {119, 0xff57},
         {116, 0xff55}, {121, 0xff56}, {123, 0xff51}, {124, 0xff53}, {125, 0xff54}, {126, 0xff52},
         {82, 0xffb0},  {92, 0xffb9},  {76, 0xff8d},  {81, 0xffbd},  {71, 0xff0b},
+        {114, 0xff63}, // the layout's Help key is Insert here
     };
     for (const auto &c : cases) {
         EXPECT_EQ(VirtualKeyCodes::keysym(c.keyCode), c.keysym) << "key code " << c.keyCode;
@@ -188,6 +189,8 @@ TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
     EXPECT_EQ(VirtualKeyCodes::keysym(52), std::nullopt);
     EXPECT_EQ(VirtualKeyCodes::keysym(127), std::nullopt);
     EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0x1008ff11), std::nullopt);
+    EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0xff6a), std::nullopt) << "Help has no code of its own";
+    EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0xff61), std::nullopt) << "nor has Print";
 }
 
 TEST(VirtualKeyCodes, EveryKeyCodeHasOneKeysymAndTheReverseAgrees) {
