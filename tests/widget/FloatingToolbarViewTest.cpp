@@ -297,6 +297,28 @@ TEST_F(Toolbar, ColourMenuRingsTheCurrentColourInEverySectionThatHoldsIt) {
     }
 }
 
+TEST_F(Toolbar, WhiteSwatchIsOutlinedAgainstTheMenu) {
+    settings.selectedColor.set(Color::named(NamedColor::red)); // white is not ringed
+    QMenu *menu = openMenu(bar->colorButton(), bar->colorMenu());
+    const auto cells = swatches("moreColors");
+    const auto white = std::find_if(cells.begin(), cells.end(),
+                                    [](auto *s) { return s->color() == Color::named(NamedColor::white); });
+    ASSERT_NE(white, cells.end());
+    ASSERT_FALSE((*white)->isSelected());
+    const QImage image = menu->grab().toImage();
+    const QPoint centre = (*white)->mapTo(menu, (*white)->fillFrame().center().toPoint());
+    const int radius = int((*white)->size() / 2);
+    const auto lightness = [&](int dx) { return image.pixelColor(centre.x() + dx, centre.y()).lightness(); };
+    const int menuBehind = lightness(-radius - 3);
+    const int fill = lightness(0);
+    ASSERT_GT(fill, 250);
+    // Walking in from the menu to the white fill crosses something darker than both.
+    int darkest = 255;
+    for (int dx = -radius - 2; dx < 0; ++dx)
+        darkest = std::min(darkest, lightness(dx));
+    EXPECT_LT(darkest, std::min(menuBehind, fill) - 30) << "menu " << menuBehind << ", fill " << fill;
+}
+
 TEST_F(Toolbar, SwatchClickSetsTheColourAndNothingElse) {
     const Color blue = Color::named(NamedColor::blue);
     openMenu(bar->colorButton(), bar->colorMenu());
