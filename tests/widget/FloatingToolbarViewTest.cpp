@@ -403,6 +403,71 @@ TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
     }
 }
 
+TEST_F(Toolbar, MenusOpenClearOfTheBarsButtonsWhereverTheBarStands) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == screen; }));
+    const struct {
+        const char *name;
+        QPoint barAt; // in the window, which covers the screen
+        bool above;
+    } cases[] = {
+        {"top", {100, 10}, false},
+        {"bottom edge", {100, screen.height() - bar->height()}, true},
+        {"bottom right corner", {screen.width() - bar->width(), screen.height() - bar->height()}, true},
+    };
+    const std::pair<ToolbarButton *, QMenu *> menus[] = {
+        {bar->toolButton(), bar->toolMenu()},
+        {bar->colorButton(), bar->colorMenu()},
+        {bar->widthButton(), bar->widthMenu()},
+    };
+    const ToolbarButton *buttons[] = {bar->toolButton(),       bar->colorButton(), bar->widthButton(),
+                                      bar->whiteboardButton(), bar->undoButton(),  bar->redoButton(),
+                                      bar->clearButton()};
+    for (const auto &c : cases) {
+        bar->move(c.barAt);
+        for (const auto &[label, menu] : menus) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << menu->objectName().toStdString());
+            openMenu(label, menu);
+            const QRect shown = menu->geometry();
+            EXPECT_TRUE(screen.contains(shown));
+            for (const ToolbarButton *button : buttons) {
+                const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_FALSE(shown.intersects(onScreen)) << "covers " << button->label().toStdString();
+            }
+            const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            if (c.above)
+                EXPECT_EQ(shown.bottom() + 1, labelOnScreen.top());
+            else
+                EXPECT_EQ(shown.top(), labelOnScreen.bottom() + 1);
+            menu->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+        }
+    }
+}
+
+TEST(MenuPlacement, BelowTheLabelElseAboveAndAlwaysOnTheScreen) {
+    const QSize menu(260, 300);
+    const QSize label(50, 44);
+    const struct {
+        const char *name;
+        QRect screen;
+        QPoint labelAt;
+        QPoint expected;
+    } cases[] = {
+        {"room below", QRect(0, 0, 1024, 768), {100, 50}, {100, 94}},
+        {"exactly fits below", QRect(0, 0, 1024, 768), {100, 768 - 300 - 44}, {100, 768 - 300}},
+        {"one pixel short below", QRect(0, 0, 1024, 768), {100, 768 - 300 - 44 + 1}, {100, 768 - 300 - 44 + 1 - 300}},
+        {"off the right", QRect(0, 0, 1024, 768), {1000, 700}, {1024 - 260, 400}},
+        {"second screen", QRect(1920, 200, 1280, 1024), {1930, 1224 - 52}, {1930, 1224 - 52 - 300}},
+        {"short screen, more room above", QRect(0, 0, 1024, 400), {0, 250}, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloatingToolbarView::menuOrigin(QRect(c.labelAt, label), menu, c.screen), c.expected);
+    }
+}
+
 TEST(PopoverPlacement, KeepsThePopoverOnTheScreenOnEverySide) {
     const QSize popover(280, 350);
     const QRect screen(0, 0, 1024, 768);
