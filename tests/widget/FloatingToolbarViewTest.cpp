@@ -457,7 +457,10 @@ TEST(MenuPlacement, BelowTheLabelElseAboveAndAlwaysOnTheScreen) {
     } cases[] = {
         {"room below", QRect(0, 0, 1024, 768), {100, 50}, {100, 94}},
         {"exactly fits below", QRect(0, 0, 1024, 768), {100, 768 - 300 - 44}, {100, 768 - 300}},
-        {"one pixel short below", QRect(0, 0, 1024, 768), {100, 768 - 300 - 44 + 1}, {100, 768 - 300 - 44 + 1 - 300}},
+        {"one pixel short below",
+         QRect(0, 0, 1024, 768),
+         {100, 768 - 300 - 44 + 1},
+         {100, 768 - 300 - 44 + 1 - 300}},
         {"off the right", QRect(0, 0, 1024, 768), {1000, 700}, {1024 - 260, 400}},
         {"second screen", QRect(1920, 200, 1280, 1024), {1930, 1224 - 52}, {1930, 1224 - 52 - 300}},
         {"short screen, more room above", QRect(0, 0, 1024, 400), {0, 250}, {0, 0}},
@@ -554,7 +557,8 @@ TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(settings.lineWidth.get(), double(preset));
         EXPECT_EQ(bar->widthButton()->label(), QString::number(preset) + "pt");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); })) << "choosing a width closes the menu";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }))
+            << "choosing a width closes the menu";
     }
     EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
 }

@@ -146,7 +146,8 @@ TEST(ToolbarButtonLook, LongLabelsShowWholeWithinTheButton) {
     ToolbarButton clear(QStringLiteral("trash"), QStringLiteral("Clear"));
     ToolbarButton undo(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"));
     EXPECT_EQ(clear.labelFont(), undo.labelFont());
-    EXPECT_EQ(clear.labelFont().stretch(), ToolbarButton(QStringLiteral("x"), QString()).labelFont().stretch());
+    EXPECT_EQ(clear.labelFont().stretch(),
+              ToolbarButton(QStringLiteral("x"), QString()).labelFont().stretch());
 }
 
 struct PressingButton : testing::Test {

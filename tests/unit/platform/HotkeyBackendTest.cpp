@@ -178,8 +178,7 @@ TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
         {36, 0xff0d},  {48, 0xff09},  {49, ' '},     {51, 0xff08},  {53, 0xff1b},  {117, 0xffff},
         {122, 0xffbe}, {120, 0xffbf}, {111, 0xffc9}, {90, 0xffd1},  {115, 0xff50}, {119, 0xff57},
         {116, 0xff55}, {121, 0xff56}, {123, 0xff51}, {124, 0xff53}, {125, 0xff54}, {126, 0xff52},
-        {82, 0xffb0},  {92, 0xffb9},  {76, 0xff8d},  {81, 0xffbd},  {71, 0xff0b},
-        {114, 0xff63}, // the layout's Help key is Insert here
+        {82, 0xffb0},  {92, 0xffb9},  {76, 0xff8d},  {81, 0xffbd},  {71, 0xff0b},  {114, 0xff63},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(VirtualKeyCodes::keysym(c.keyCode), c.keysym) << "key code " << c.keyCode;
