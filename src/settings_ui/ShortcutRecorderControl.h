@@ -6,13 +6,13 @@
 #include <functional>
 
 // The clickable field of a Shortcuts row that records a new shortcut. It holds
-// no shortcut and decides nothing: while recording it reports a click (begin),
-// Escape (cancel), a key no binding can hold (unusable key), a key without
-// Super, Shift, Alt or Ctrl (ask for a modifier) and any other key (capture,
-// as virtual key code and modifier mask). Idle, it lets Tab and Shift+Tab move
-// the focus on and swallows every other key. Its host sets the title and the
-// recording state. A button to assistive technology, whose press begins like
-// a click.
+// no shortcut and decides nothing: it reports a click (begin) and, while
+// recording, Escape (cancel), a key no binding can hold (unusable key), a key
+// without Super, Shift, Alt or Ctrl (ask for a modifier) and any other key
+// (capture, as virtual key code and modifier mask). Idle, it lets Tab and
+// Shift+Tab move the focus on and swallows every other key. Its host sets the
+// title and the recording state. A button to assistive technology, whose
+// press begins like a click.
 class ShortcutRecorderControl : public QAbstractButton {
     Q_OBJECT
 

@@ -414,7 +414,7 @@ QPoint FloatingToolbarView::popoverOrigin(const QRect &bar, const QSize &popover
 
 QPoint FloatingToolbarView::menuOrigin(const QRect &label, const QSize &menu, const QRect &screen) {
     // Under the label's left edge, or over it where the screen has no room
-    // below, so that the menu never covers the bar's buttons.
+    // below; either way clear of the bar's buttons while the screen has room.
     return {keptOnScreen(label.left(), menu.width(), screen), belowOrAbove(label, menu.height(), 0, screen)};
 }
 
