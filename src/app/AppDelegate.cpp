@@ -332,6 +332,8 @@ void AppDelegate::openSettings() {
     auto *toolBar = window->addToolBar(QStringLiteral("Settings"));
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
+    // The window's context menu would offer to hide the bar, and Reset with it.
+    toolBar->toggleViewAction()->setVisible(false);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar->addAction(view->resetAction());
     if (m_commandMenus)

@@ -102,7 +102,8 @@ void HotkeySettingsView::buildRows() {
         row.recorder->setFixedSize(kRecorderSize);
         row.recorder->onBegin = [this, action] { beginRecording(action); };
         row.recorder->onCancel = [this] { cancelRecording(); };
-        row.recorder->onRequireModifier = [this] { requireModifier(); };
+        row.recorder->onRequireModifier = [this] { setAlertMessage(kModifierMessage); };
+        row.recorder->onUnusableKey = [this] { setAlertMessage(kUnusableKeyMessage); };
         row.recorder->onCapture = [this, action](std::uint32_t keyCode, std::uint32_t modifiers) {
             saveShortcut(keyCode, modifiers, action);
         };
@@ -169,10 +170,6 @@ void HotkeySettingsView::cancelRecording() {
     m_isEditingHotkey.reset();
     m_registrar.registerHotkeys(m_appSettings.hotkeys.get());
     refresh();
-}
-
-void HotkeySettingsView::requireModifier() {
-    setAlertMessage(kModifierMessage);
 }
 
 void HotkeySettingsView::saveShortcut(std::uint32_t keyCode, std::uint32_t modifiers, HotkeyAction action) {

@@ -32,6 +32,8 @@ public:
 
     static inline const QString kModifierMessage =
         QStringLiteral("Shortcuts must include at least one modifier key (Super, Shift, Alt or Ctrl).");
+    static inline const QString kUnusableKeyMessage =
+        QStringLiteral("That key cannot be used in a shortcut. Choose another key.");
     static inline const QString kConflictMessage =
         QStringLiteral("That shortcut is already assigned to another action.");
 
@@ -59,7 +61,6 @@ private:
 
     void beginRecording(HotkeyAction action);
     void cancelRecording();
-    void requireModifier();
     void saveShortcut(std::uint32_t keyCode, std::uint32_t modifiers, HotkeyAction action);
     void clearShortcut(HotkeyAction action);
     void setAlertMessage(std::optional<QString> message);

@@ -16,6 +16,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +27,7 @@ constexpr int kTitleSize = 11;
 constexpr int kSpacing = 4;
 constexpr int kVerticalMargin = 10;
 constexpr int kSeparatorHeight = 20;
+constexpr int kFocusInset = 2;
 
 QFont titleFont(const QFont &base) {
     QFont font = base;
@@ -79,6 +82,14 @@ protected:
         painter.setPen(foreground);
         painter.drawText(QRect(0, top + kSymbolSize + kSpacing, width(), metrics.height()), Qt::AlignCenter,
                          text());
+        // The cell takes focus only from Tab; the style's own frame shows where it is.
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
+            focus.backgroundColor = palette().color(QPalette::Window);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 
 private:

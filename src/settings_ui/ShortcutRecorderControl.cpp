@@ -78,10 +78,15 @@ bool ShortcutRecorderControl::event(QEvent *event) {
         if (m_isRecording)
             event->accept();
         return true;
-    case QEvent::KeyPress:
-        // Tab and Backtab too: they reach the recorder instead of moving focus.
+    case QEvent::KeyPress: {
+        // Idle, Tab and Shift+Tab move the focus on as anywhere else; while
+        // recording they are keys like any other and reach the recorder.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (!m_isRecording && (key == Qt::Key_Tab || key == Qt::Key_Backtab))
+            return QAbstractButton::event(event);
         keyPressEvent(static_cast<QKeyEvent *>(event));
         return true;
+    }
     default:
         return QAbstractButton::event(event);
     }
@@ -115,8 +120,13 @@ void ShortcutRecorderControl::keyPressEvent(QKeyEvent *event) {
         return;
     }
     const std::optional<std::uint32_t> keyCode = VirtualKeyCodes::fromKeyEvent(*event);
-    if (!keyCode)
-        return; // a key no binding can hold, such as a media key
+    if (!keyCode) {
+        // A key no binding can hold, such as Print or a media key: said
+        // rather than dropped, so the user knows to choose another.
+        if (onUnusableKey)
+            onUnusableKey();
+        return;
+    }
     const std::uint32_t modifiers = HotkeyShortcutFormatter::carbonModifiers(event->modifiers());
     if (modifiers == 0) {
         if (onRequireModifier)

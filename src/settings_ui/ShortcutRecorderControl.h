@@ -6,10 +6,12 @@
 #include <functional>
 
 // The clickable field of a Shortcuts row that records a new shortcut. It holds
-// no shortcut and decides nothing: it reports a click (begin), Escape
-// (cancel), a key without Super, Shift, Alt or Ctrl (ask for a modifier) and
-// any other key (capture, as virtual key code and modifier mask). Its host
-// sets the title and the recording state. A button to assistive technology, whose
+// no shortcut and decides nothing: it reports a click (begin) and, while
+// recording, Escape (cancel), a key no binding can hold (unusable key), a key
+// without Super, Shift, Alt or Ctrl (ask for a modifier) and any other key
+// (capture, as virtual key code and modifier mask). Idle, it lets Tab and
+// Shift+Tab move the focus on and swallows every other key. Its host sets the
+// title and the recording state. A button to assistive technology, whose
 // press begins like a click.
 class ShortcutRecorderControl : public QAbstractButton {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     std::function<void()> onCancel;
     std::function<void(std::uint32_t keyCode, std::uint32_t modifiers)> onCapture;
     std::function<void()> onRequireModifier;
+    std::function<void()> onUnusableKey;
 
     // Colours of the two states: the fill and the title.
     QColor fillColor() const;

@@ -34,10 +34,16 @@ void ColorSwatchView::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color.toQColor());
     painter.drawEllipse(fillFrame());
+    // A faint hairline just inside the edge, so a swatch the colour of the
+    // menu (white on a light one) still reads as a swatch and not as a gap.
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.25f);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(outline, 1));
+    painter.drawEllipse(fillFrame().adjusted(0.5, 0.5, -0.5, -0.5));
     if (!m_selected)
         return;
     // A soft shadow under the ring alone: wider, faint strokes below the white one.
-    painter.setBrush(Qt::NoBrush);
     for (double spread : {4.0, 3.0}) {
         painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.3f * (5 - spread) / 3), 2 + spread));
         painter.drawEllipse(ringFrame());

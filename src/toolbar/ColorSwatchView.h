@@ -4,11 +4,11 @@
 
 #include <QAbstractButton>
 
-// A filled colour circle of `size` points; when selected, a white ring in a
-// frame of size + 4 points around it, 1 point clear of the fill. The widget
-// leaves room around the ring for its stroke and shadow, so it is
-// size + 8 points square with the circle at its centre. It has no action of
-// its own: callers connect `clicked`.
+// A filled colour circle of `size` points with a faint outline just inside
+// its edge; when selected, a white ring in a frame of size + 4 points around
+// it, 1 point clear of the fill. The widget leaves room around the ring for
+// its stroke and shadow, so it is size + 8 points square with the circle at
+// its centre. It has no action of its own: callers connect `clicked`.
 class ColorSwatchView : public QAbstractButton {
     Q_OBJECT
 

@@ -65,6 +65,30 @@ QLabel *symbolLabel(const QString &name, int side, const QColor &tint, QWidget *
     return label;
 }
 
+// The left edge of something `width` wide placed at `x`, shifted as far as
+// needed to stay on the screen; one wider than the screen keeps its left edge on it.
+int keptOnScreen(int x, int width, const QRect &screen) {
+    return std::max(screen.left(), std::min(x, screen.right() + 1 - width));
+}
+
+// The top edge of something `height` tall hung `gap` below the anchor when it
+// fits on the screen, else `gap` above it; when neither side has room, on the
+// roomier side, pushed back onto the screen (over the anchor if need be).
+int belowOrAbove(const QRect &anchor, int height, int gap, const QRect &screen) {
+    const int below = anchor.bottom() + 1 + gap;
+    const int above = anchor.top() - gap - height;
+    const int roomBelow = screen.bottom() + 1 - below;
+    const int roomAbove = anchor.top() - gap - screen.top();
+    int y;
+    if (roomBelow >= height)
+        y = below;
+    else if (roomAbove >= height)
+        y = above;
+    else
+        y = roomBelow >= roomAbove ? screen.bottom() + 1 - height : screen.top();
+    return std::max(screen.top(), y);
+}
+
 } // namespace
 
 FloatingToolbarView::FloatingToolbarView(AppSettings &settings, std::function<void()> onClear,
@@ -100,18 +124,18 @@ FloatingToolbarView::FloatingToolbarView(AppSettings &settings, std::function<vo
 
     m_toolMenu = new QMenu(this);
     m_toolMenu->setObjectName(QStringLiteral("toolMenu"));
-    connect(m_toolMenu, &QMenu::aboutToShow, this, &FloatingToolbarView::buildToolMenu);
     m_colorMenu = new QMenu(this);
     m_colorMenu->setObjectName(QStringLiteral("colorMenu"));
-    connect(m_colorMenu, &QMenu::aboutToShow, this, &FloatingToolbarView::buildColorMenu);
     m_widthMenu = new QMenu(this);
     m_widthMenu->setObjectName(QStringLiteral("widthMenu"));
-    connect(m_widthMenu, &QMenu::aboutToShow, this, &FloatingToolbarView::buildWidthMenu);
 
     // A click on a menu's label opens its menu; the label has no action of its own.
-    connect(m_toolButton, &QAbstractButton::clicked, this, [this] { openMenu(m_toolMenu, m_toolButton); });
-    connect(m_colorButton, &QAbstractButton::clicked, this, [this] { openMenu(m_colorMenu, m_colorButton); });
-    connect(m_widthButton, &QAbstractButton::clicked, this, [this] { openMenu(m_widthMenu, m_widthButton); });
+    connect(m_toolButton, &QAbstractButton::clicked, this,
+            [this] { openMenu(m_toolMenu, m_toolButton, &FloatingToolbarView::buildToolMenu); });
+    connect(m_colorButton, &QAbstractButton::clicked, this,
+            [this] { openMenu(m_colorMenu, m_colorButton, &FloatingToolbarView::buildColorMenu); });
+    connect(m_widthButton, &QAbstractButton::clicked, this,
+            [this] { openMenu(m_widthMenu, m_widthButton, &FloatingToolbarView::buildWidthMenu); });
     connect(m_whiteboardButton, &QAbstractButton::clicked, this,
             [this] { m_settings.isWhiteboardMode.set(!m_settings.isWhiteboardMode.get()); });
     connect(m_undoButton, &QAbstractButton::clicked, this, [this] {
@@ -234,8 +258,14 @@ void FloatingToolbarView::setUndoRedoState(bool canUndo, bool canRedo) {
     m_redoShortcut->setEnabled(canRedo);
 }
 
-void FloatingToolbarView::openMenu(QMenu *menu, ToolbarButton *label) {
-    menu->popup(label->mapToGlobal(QPoint(0, label->height())));
+void FloatingToolbarView::openMenu(QMenu *menu, ToolbarButton *label, void (FloatingToolbarView::*build)()) {
+    // Built first, so that its size is known where it is placed.
+    (this->*build)();
+    const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+    const QScreen *screen = QGuiApplication::screenAt(labelOnScreen.center());
+    if (!screen)
+        screen = this->screen();
+    menu->popup(menuOrigin(labelOnScreen, menu->sizeHint(), screen->availableGeometry()));
 }
 
 void FloatingToolbarView::buildToolMenu() {
@@ -377,26 +407,15 @@ void FloatingToolbarView::setShowColorPicker(bool show) {
 }
 
 QPoint FloatingToolbarView::popoverOrigin(const QRect &bar, const QSize &popover, const QRect &screen) {
-    // Centred on the bar, then shifted sideways as far as needed to stay on the
-    // screen; a popover wider than the screen keeps its left edge on it.
-    int x = bar.left() + (bar.width() - popover.width()) / 2;
-    x = std::max(screen.left(), std::min(x, screen.right() + 1 - popover.width()));
+    // Centred on the bar, then shifted sideways as far as needed to stay on the screen.
+    const int x = keptOnScreen(bar.left() + (bar.width() - popover.width()) / 2, popover.width(), screen);
+    return {x, belowOrAbove(bar, popover.height(), popoverGap, screen)};
+}
 
-    // Below the bar when it fits, else above; when neither side has room, on the
-    // roomier side, pushed back onto the screen (over the bar if need be).
-    const int below = bar.bottom() + 1 + popoverGap;
-    const int above = bar.top() - popoverGap - popover.height();
-    const int roomBelow = screen.bottom() + 1 - below;
-    const int roomAbove = bar.top() - popoverGap - screen.top();
-    int y;
-    if (roomBelow >= popover.height())
-        y = below;
-    else if (roomAbove >= popover.height())
-        y = above;
-    else
-        y = roomBelow >= roomAbove ? screen.bottom() + 1 - popover.height() : screen.top();
-    y = std::max(screen.top(), y);
-    return {x, y};
+QPoint FloatingToolbarView::menuOrigin(const QRect &label, const QSize &menu, const QRect &screen) {
+    // Under the label's left edge, or over it where the screen has no room
+    // below; either way clear of the bar's buttons while the screen has room.
+    return {keptOnScreen(label.left(), menu.width(), screen), belowOrAbove(label, menu.height(), 0, screen)};
 }
 
 void FloatingToolbarView::hideEvent(QHideEvent *event) {

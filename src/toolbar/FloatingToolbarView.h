@@ -68,6 +68,10 @@ public:
     // `screen`.
     static constexpr int popoverGap = 8;
     static QPoint popoverOrigin(const QRect &bar, const QSize &popover, const QRect &screen);
+    // Where a menu opens, in global coordinates, for its label at `label`:
+    // below the label when it fits on `screen`, else above, clear of the bar's
+    // buttons either way.
+    static QPoint menuOrigin(const QRect &label, const QSize &menu, const QRect &screen);
 
     // The whole-number width as the label and the caption show it: "4pt".
     static QString widthText(double width);
@@ -87,7 +91,7 @@ private:
     void showTool(DrawingTool tool);
     void showLineWidth(double width);
     void showWhiteboard(bool on);
-    void openMenu(QMenu *menu, ToolbarButton *label);
+    void openMenu(QMenu *menu, ToolbarButton *label, void (FloatingToolbarView::*build)());
     void buildToolMenu();
     void buildColorMenu();
     void buildWidthMenu();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,10 @@ namespace {
 // A spring of 0.2 s response and damping fraction 0.6, mapped onto the
 // animation's 0...1 progress over its duration.
 constexpr int springDurationMs = 400;
+
+// The label keeps a point clear of either side of the button.
+constexpr double labelWidth = ToolbarButton::buttonWidth - 2;
+constexpr int minimumStretch = QFont::Condensed;
 
 qreal springEasing(qreal progress) {
     if (progress >= 1)
@@ -119,6 +124,23 @@ QColor ToolbarButton::backgroundColor() const {
     return Qt::transparent;
 }
 
+QFont ToolbarButton::labelFont() const {
+    QFont font = this->font();
+    font.setPixelSize(9);
+    font.setWeight(QFont::Medium);
+    const double natural = QFontMetricsF(font).horizontalAdvance(m_label);
+    if (natural <= labelWidth)
+        return font;
+    // Glyph widths round, so the stretch is found by trying; narrowed no
+    // further than a condensed face, beyond which the label is elided.
+    for (int stretch = int(std::floor(100 * labelWidth / natural)); stretch >= minimumStretch; --stretch) {
+        font.setStretch(stretch);
+        if (QFontMetricsF(font).horizontalAdvance(m_label) <= labelWidth)
+            break;
+    }
+    return font;
+}
+
 void ToolbarButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -135,9 +157,7 @@ void ToolbarButton::paintEvent(QPaintEvent *) {
     }
 
     const QColor foreground = foregroundColor();
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    font.setWeight(QFont::Medium);
+    const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     // Icon row of 24 points, 2 points of space, one line of text; centred as a whole.
     const double stackHeight = 24 + 2 + metrics.height();
@@ -149,7 +169,7 @@ void ToolbarButton::paintEvent(QPaintEvent *) {
     painter.setPen(foreground);
     const QRectF textRect(0, top + 26, buttonWidth, metrics.height());
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                     metrics.elidedText(m_label, Qt::ElideRight, buttonWidth));
+                     metrics.elidedText(m_label, Qt::ElideRight, labelWidth));
 }
 
 void ToolbarButton::changeEvent(QEvent *event) {

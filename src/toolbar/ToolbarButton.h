@@ -39,6 +39,9 @@ public:
     QColor foregroundColor() const;
     // The fill of the rounded background; transparent when none is drawn.
     QColor backgroundColor() const;
+    // The font the label is drawn in: narrowed for a label too long for the
+    // button ("Whiteboard"), so that it shows whole.
+    QFont labelFont() const;
 
     QSize sizeHint() const override { return {buttonWidth, buttonHeight}; }
 

@@ -1,10 +1,13 @@
 # A shortcut recorded in the settings window is stored, works system-wide at
 # once in place of the old one, and survives a restart; a shortcut that
-# another action has is refused with an alert and changes nothing.
+# another action has is refused with an alert and changes nothing. Insert
+# records and is grabbed as Insert; Ctrl+Print is refused with an alert.
 source "${0%/*}/lib.sh"
 
 ANNOTATION_CTRL_ALT_A='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":0,\"modifiers\":6144}'
+ANNOTATION_CTRL_ALT_INSERT='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":114,\"modifiers\":6144}'
 stored_ctrl_alt_a() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_A"; }
+stored_ctrl_alt_insert() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_INSERT"; }
 free_for_others() { [[ $("$E2E_GRAB_KEY" "$@" || true) == grabbed ]]; }
 
 start_desktop
@@ -48,4 +51,18 @@ wait_for_exit 10
 start_program
 wait_for_tray_icon
 press_shortcut ctrl+alt+a
+wait_for_setting isAnnotationEnabled true
+press_shortcut ctrl+alt+a
+wait_for_setting isAnnotationEnabled false
+
+choose_from_tray_menu 3 Up Up Return # "Preferences..."
+wait_for_window "Quorrivel Settings"
+click_control "push button" "Shortcuts"
+click_control "push button" "Record keyboard shortcut"
+xdotool key ctrl+Print
+a11y has label "That key cannot be used in a shortcut. Choose another key."
+click_control "push button" "OK"
+xdotool key ctrl+alt+Insert
+wait_until 5 "Ctrl+Alt+Insert to be stored for Toggle Annotation" stored_ctrl_alt_insert
+press_shortcut ctrl+alt+Insert
 wait_for_setting isAnnotationEnabled true

@@ -297,6 +297,28 @@ TEST_F(Toolbar, ColourMenuRingsTheCurrentColourInEverySectionThatHoldsIt) {
     }
 }
 
+TEST_F(Toolbar, WhiteSwatchIsOutlinedAgainstTheMenu) {
+    settings.selectedColor.set(Color::named(NamedColor::red)); // white is not ringed
+    QMenu *menu = openMenu(bar->colorButton(), bar->colorMenu());
+    const auto cells = swatches("moreColors");
+    const auto white = std::find_if(cells.begin(), cells.end(),
+                                    [](auto *s) { return s->color() == Color::named(NamedColor::white); });
+    ASSERT_NE(white, cells.end());
+    ASSERT_FALSE((*white)->isSelected());
+    const QImage image = menu->grab().toImage();
+    const QPoint centre = (*white)->mapTo(menu, (*white)->fillFrame().center().toPoint());
+    const int radius = int((*white)->size() / 2);
+    const auto lightness = [&](int dx) { return image.pixelColor(centre.x() + dx, centre.y()).lightness(); };
+    const int menuBehind = lightness(-radius - 3);
+    const int fill = lightness(0);
+    ASSERT_GT(fill, 250);
+    // Walking in from the menu to the white fill crosses something darker than both.
+    int darkest = 255;
+    for (int dx = -radius - 2; dx < 0; ++dx)
+        darkest = std::min(darkest, lightness(dx));
+    EXPECT_LT(darkest, std::min(menuBehind, fill) - 30) << "menu " << menuBehind << ", fill " << fill;
+}
+
 TEST_F(Toolbar, SwatchClickSetsTheColourAndNothingElse) {
     const Color blue = Color::named(NamedColor::blue);
     openMenu(bar->colorButton(), bar->colorMenu());
@@ -378,6 +400,74 @@ TEST_F(Toolbar, PickerOpensBelowWhenItFitsElseAboveAndStaysOnTheScreen) {
         }
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside the popover
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isColorPickerShown(); }));
+    }
+}
+
+TEST_F(Toolbar, MenusOpenClearOfTheBarsButtonsWhereverTheBarStands) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == screen; }));
+    const struct {
+        const char *name;
+        QPoint barAt; // in the window, which covers the screen
+        bool above;
+    } cases[] = {
+        {"top", {100, 10}, false},
+        {"bottom edge", {100, screen.height() - bar->height()}, true},
+        {"bottom right corner", {screen.width() - bar->width(), screen.height() - bar->height()}, true},
+    };
+    const std::pair<ToolbarButton *, QMenu *> menus[] = {
+        {bar->toolButton(), bar->toolMenu()},
+        {bar->colorButton(), bar->colorMenu()},
+        {bar->widthButton(), bar->widthMenu()},
+    };
+    const ToolbarButton *buttons[] = {bar->toolButton(),       bar->colorButton(), bar->widthButton(),
+                                      bar->whiteboardButton(), bar->undoButton(),  bar->redoButton(),
+                                      bar->clearButton()};
+    for (const auto &c : cases) {
+        bar->move(c.barAt);
+        for (const auto &[label, menu] : menus) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << menu->objectName().toStdString());
+            openMenu(label, menu);
+            const QRect shown = menu->geometry();
+            EXPECT_TRUE(screen.contains(shown));
+            for (const ToolbarButton *button : buttons) {
+                const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_FALSE(shown.intersects(onScreen)) << "covers " << button->label().toStdString();
+            }
+            const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            if (c.above)
+                EXPECT_EQ(shown.bottom() + 1, labelOnScreen.top());
+            else
+                EXPECT_EQ(shown.top(), labelOnScreen.bottom() + 1);
+            menu->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+        }
+    }
+}
+
+TEST(MenuPlacement, BelowTheLabelElseAboveAndAlwaysOnTheScreen) {
+    const QSize menu(260, 300);
+    const QSize label(50, 44);
+    const struct {
+        const char *name;
+        QRect screen;
+        QPoint labelAt;
+        QPoint expected;
+    } cases[] = {
+        {"room below", QRect(0, 0, 1024, 768), {100, 50}, {100, 94}},
+        {"exactly fits below", QRect(0, 0, 1024, 768), {100, 768 - 300 - 44}, {100, 768 - 300}},
+        {"one pixel short below",
+         QRect(0, 0, 1024, 768),
+         {100, 768 - 300 - 44 + 1},
+         {100, 768 - 300 - 44 + 1 - 300}},
+        {"off the right", QRect(0, 0, 1024, 768), {1000, 700}, {1024 - 260, 400}},
+        {"second screen", QRect(1920, 200, 1280, 1024), {1930, 1224 - 52}, {1930, 1224 - 52 - 300}},
+        {"short screen, more room above", QRect(0, 0, 1024, 400), {0, 250}, {0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloatingToolbarView::menuOrigin(QRect(c.labelAt, label), menu, c.screen), c.expected);
     }
 }
 
@@ -467,7 +557,8 @@ TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(settings.lineWidth.get(), double(preset));
         EXPECT_EQ(bar->widthButton()->label(), QString::number(preset) + "pt");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); })) << "choosing a width closes the menu";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }))
+            << "choosing a width closes the menu";
     }
     EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
 }

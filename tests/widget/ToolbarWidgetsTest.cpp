@@ -125,6 +125,31 @@ TEST(ToolbarButtonLook, LabelIsDrawnInTheForegroundColour) {
     EXPECT_GT(reddish, 5) << "the label should be drawn in " << red.name().toStdString();
 }
 
+TEST(ToolbarButtonLook, LongLabelsShowWholeWithinTheButton) {
+    const QString longLabels[] = {"Whiteboard", "Highlighter", "Rectangle"};
+    for (const QString &label : longLabels) {
+        SCOPED_TRACE(label.toStdString());
+        ToolbarButton button(QStringLiteral("square"), label);
+        const QFontMetricsF metrics(button.labelFont());
+        EXPECT_LE(metrics.horizontalAdvance(label), ToolbarButton::buttonWidth - 2)
+            << "narrowed to fit, not cut to \"" << metrics.elidedText(label, Qt::ElideRight, 48).toStdString()
+            << "\"";
+        EXPECT_EQ(button.labelFont().pixelSize(), 9) << "as tall as every other label";
+        // The ink of the label row stays inside the button.
+        const QImage image = renderClear(button);
+        for (int y = 30; y < image.height(); ++y) {
+            EXPECT_EQ(image.pixelColor(0, y).alpha(), 0) << y;
+            EXPECT_EQ(image.pixelColor(image.width() - 1, y).alpha(), 0) << y;
+        }
+    }
+    // A label that fits keeps the font of the others.
+    ToolbarButton clear(QStringLiteral("trash"), QStringLiteral("Clear"));
+    ToolbarButton undo(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"));
+    EXPECT_EQ(clear.labelFont(), undo.labelFont());
+    EXPECT_EQ(clear.labelFont().stretch(),
+              ToolbarButton(QStringLiteral("x"), QString()).labelFont().stretch());
+}
+
 struct PressingButton : testing::Test {
     void SetUp() override {
         host.resize(200, 100);
@@ -160,10 +185,10 @@ TEST_F(PressingButton, TheSpringOvershootsOnTheWayBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(button->scale() - 0.95) < 0.001; }, 2000));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(25, 22));
     double largest = 0;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         largest = std::max(largest, button->scale());
         return button->scale() == 1.0;
-    });
+    })) << "the spring comes to rest";
     EXPECT_GT(largest, 1.0); // a damping fraction below 1 swings past the rest value
 }
 

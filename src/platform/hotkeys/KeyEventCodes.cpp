@@ -55,7 +55,7 @@ std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
         return std::uint32_t(key); // printable ASCII keys are their own keysyms
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
         return XK_F1 + std::uint32_t(key - Qt::Key_F1);
-    static const std::array<std::pair<int, std::uint32_t>, 18> kNamed{{
+    static const std::array<std::pair<int, std::uint32_t>, 19> kNamed{{
         {Qt::Key_Space, XK_space},
         {Qt::Key_Return, XK_Return},
         {Qt::Key_Enter, XK_KP_Enter},
@@ -64,6 +64,7 @@ std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
         {Qt::Key_Backspace, XK_BackSpace},
         {Qt::Key_Escape, XK_Escape},
         {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Insert, XK_Insert},
         {Qt::Key_Help, XK_Help},
         {Qt::Key_Home, XK_Home},
         {Qt::Key_End, XK_End},

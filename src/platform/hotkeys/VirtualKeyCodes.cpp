@@ -73,7 +73,10 @@ constexpr std::array kTable{
     Entry{51, XK_BackSpace},
     Entry{53, XK_Escape},
     Entry{117, XK_Delete},
-    Entry{114, XK_Help},
+    // 114 is the layout's Help key, which stands where PC keyboards have
+    // Insert and is the code their Insert key gives; X keyboards have Insert
+    // there and no Help key, so 114 records and grabs Insert.
+    Entry{114, XK_Insert},
     Entry{115, XK_Home},
     Entry{119, XK_End},
     Entry{116, XK_Prior},

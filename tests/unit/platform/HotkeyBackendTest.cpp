@@ -178,7 +178,7 @@ TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
         {36, 0xff0d},  {48, 0xff09},  {49, ' '},     {51, 0xff08},  {53, 0xff1b},  {117, 0xffff},
         {122, 0xffbe}, {120, 0xffbf}, {111, 0xffc9}, {90, 0xffd1},  {115, 0xff50}, {119, 0xff57},
         {116, 0xff55}, {121, 0xff56}, {123, 0xff51}, {124, 0xff53}, {125, 0xff54}, {126, 0xff52},
-        {82, 0xffb0},  {92, 0xffb9},  {76, 0xff8d},  {81, 0xffbd},  {71, 0xff0b},
+        {82, 0xffb0},  {92, 0xffb9},  {76, 0xff8d},  {81, 0xffbd},  {71, 0xff0b},  {114, 0xff63},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(VirtualKeyCodes::keysym(c.keyCode), c.keysym) << "key code " << c.keyCode;
@@ -188,6 +188,8 @@ TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
     EXPECT_EQ(VirtualKeyCodes::keysym(52), std::nullopt);
     EXPECT_EQ(VirtualKeyCodes::keysym(127), std::nullopt);
     EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0x1008ff11), std::nullopt);
+    EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0xff6a), std::nullopt) << "Help has no code of its own";
+    EXPECT_EQ(VirtualKeyCodes::virtualKeyCode(0xff61), std::nullopt) << "nor has Print";
 }
 
 TEST(VirtualKeyCodes, EveryKeyCodeHasOneKeysymAndTheReverseAgrees) {

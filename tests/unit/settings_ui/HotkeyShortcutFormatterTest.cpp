@@ -23,6 +23,8 @@ const LabelCase kLabels[] = {
     {53, 0, "Esc"},
     {51, 0, "Backspace"},
     {122, cmdKey, "Super+Key(122)"},
+    {114, controlKey, "Ctrl+Insert"},
+    {113, controlKey, "Ctrl+Key(113)"},
     {4294967295u, shiftKey, "Shift+Key(4294967295)"},
     {22, 0, "6"},
     {23, 0, "5"},
@@ -44,16 +46,16 @@ TEST(HotkeyShortcutFormatter, LabelsNameModifiersInFixedOrderThenTheKey) {
 }
 
 TEST(HotkeyShortcutFormatter, EveryKeyOfTheLayoutTableHasAName) {
-    // 52 named codes: 0-9, 11-51 and 53; 10 and 52 have none.
+    // 53 named codes: 0-9, 11-51, 53 and Insert's 114; 10 and 52 have none.
     int named = 0;
     for (std::uint32_t code = 0; code < 200; ++code) {
         const QString text = HotkeyShortcutFormatter::label(HotkeyConfig{code, 0, HotkeyAction::undo});
         if (!text.startsWith("Key("))
             ++named;
         else
-            EXPECT_TRUE(code == 10 || code == 52 || code > 53) << code;
+            EXPECT_TRUE(code == 10 || code == 52 || (code > 53 && code != 114)) << code;
     }
-    EXPECT_EQ(named, 52);
+    EXPECT_EQ(named, 53);
 }
 
 TEST(HotkeyShortcutFormatter, ModifierMasksComeFromTheFourModifiersOnly) {

@@ -16,12 +16,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
@@ -374,6 +376,46 @@ TEST_F(AppDelegateTest, SettingsWindowCarriesTheCommandMenus) {
     const auto menus = delegate->settingsWindow()->menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
     EXPECT_EQ(menus.front()->text(), "Annotation");
+}
+
+TEST_F(AppDelegateTest, NoContextMenuEntryHidesTheToolBarThatHoldsReset) {
+    launch();
+    delegate->setCommandMenus([](QMenuBar &bar) { bar.addMenu(QStringLiteral("Annotation")); });
+    printed([&] { delegate->openSettings(); });
+    QMainWindow *window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *toolBar = window->findChild<QToolBar *>();
+    ASSERT_NE(toolBar, nullptr);
+
+    // A right-click on an empty stretch of each bar; whatever menu opens, every
+    // entry in it is chosen, and the tool bar with Reset must still be there.
+    const QWidget *bars[] = {toolBar, window->menuBar()};
+    for (const QWidget *bar : bars) {
+        SCOPED_TRACE(bar->metaObject()->className());
+        const QPoint spot = bar->mapTo(window, QPoint(bar->width() - 10, bar->height() / 2));
+        QStringList offered;
+        const auto chooseEverything = [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+                    offered << action->text();
+                    action->trigger();
+                }
+            }
+            menu->close();
+        };
+        // A menu may run its own event loop; the timer reaches it there too.
+        QTimer::singleShot(200, window, chooseEverything);
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, spot);
+        QTest::qWait(300);
+        chooseEverything();
+        EXPECT_TRUE(toolBar->isVisible()) << "hidden by: " << offered.join(", ").toStdString();
+        EXPECT_TRUE(toolBar->isVisibleTo(window));
+        toolBar->show(); // the next bar starts from a shown tool bar
+    }
 }
 
 TEST_F(AppDelegateTest, StrayWindowsAreParkedOffScreenExceptTheProgramsOwn) {

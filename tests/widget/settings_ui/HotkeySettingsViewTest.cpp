@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -225,4 +226,45 @@ TEST_F(HotkeySettingsViewTest, ResetWhileRecordingIsRegisteredByTheShell) {
     EXPECT_EQ(view->editingHotkey(), HotkeyAction::redo);
     EXPECT_EQ(recorder(HotkeyAction::redo)->title(), kPressShortcut);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->row(HotkeyAction::undo).placeholder->isVisible(); }));
+}
+
+TEST_F(HotkeySettingsViewTest, InsertRecordsAndAKeyWithoutACodeIsRefusedAloud) {
+    clickRecorder(HotkeyAction::toggleSpotlight);
+    press(Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(settings.hotkeys.get().at(HotkeyAction::toggleSpotlight),
+              (HotkeyConfig{114, controlKey | optionKey, HotkeyAction::toggleSpotlight}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->row(HotkeyAction::toggleSpotlight).badge->text() == "Alt+Ctrl+Insert"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grabs().empty(); }));
+    EXPECT_TRUE(hotkeys::inMemoryGrabber()->isGrabbed({114, controlKey | optionKey}));
+
+    const HotkeyMap before = settings.hotkeys.get();
+    clickRecorder(HotkeyAction::undo);
+    press(Qt::Key_Print, Qt::ControlModifier);
+    ASSERT_NE(view->alert(), nullptr) << "Ctrl+Print is not dropped without a word";
+    EXPECT_TRUE(view->alert()->isVisible());
+    EXPECT_EQ(view->alert()->windowTitle(), "Shortcut Not Set");
+    EXPECT_EQ(view->alert()->text(), HotkeySettingsView::kUnusableKeyMessage);
+    dismissAlert();
+    EXPECT_EQ(view->editingHotkey(), HotkeyAction::undo) << "recording goes on for another key";
+    EXPECT_EQ(settings.hotkeys.get(), before);
+    EXPECT_TRUE(grabs().empty());
+}
+
+TEST_F(HotkeySettingsViewTest, TabLeavesAnIdleRowAndIsRecordedByARecordingOne) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ShortcutRecorderControl *annotation = recorder(HotkeyAction::toggleAnnotation);
+    clickRecorder(HotkeyAction::toggleAnnotation);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(annotation->hasFocus());
+    QTest::keyClick(annotation, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view->row(HotkeyAction::toggleAnnotation).clearButton)
+        << "the keyboard moves on to the row's next control";
+
+    clickRecorder(HotkeyAction::toggleAnnotation);
+    press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(settings.hotkeys.get().at(HotkeyAction::toggleAnnotation),
+              (HotkeyConfig{48, controlKey | shiftKey, HotkeyAction::toggleAnnotation}));
+    EXPECT_TRUE(annotation->hasFocus());
 }

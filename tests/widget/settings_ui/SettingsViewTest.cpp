@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QPointer>
 #include <QTest>
@@ -197,4 +198,32 @@ TEST_F(SettingsViewTest, EachTabShowsItsOwnViewAndResetShowsTheDefaultsInPlace) 
     click(SettingsTab::spotlight);
     ASSERT_NE(qobject_cast<SpotlightSettingsView *>(view.tabView()), nullptr);
     EXPECT_EQ(view.tabButton(SettingsTab::spotlight)->text(), "Spotlight & Zoom");
+}
+
+TEST_F(SettingsViewTest, TabKeyShowsAFocusFrameOnTheTabButtonItReaches) {
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QAbstractButton *annotation = view.tabButton(SettingsTab::annotation);
+    const auto pressTab = [] {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Tab);
+    };
+    for (int i = 0; i < 10 && !annotation->hasFocus(); ++i)
+        pressTab();
+    ASSERT_TRUE(annotation->hasFocus());
+    const QImage focused = annotation->grab().toImage();
+    pressTab();
+    ASSERT_FALSE(annotation->hasFocus());
+    const QImage unfocused = annotation->grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+
+    // The style's frame runs round the cell, just inside its edges.
+    const int inset = 2;
+    const int right = focused.width() - 1 - inset, bottom = focused.height() - 1 - inset;
+    const int midX = focused.width() / 2, midY = focused.height() / 2;
+    const QPoint sides[] = {{inset, midY}, {right, midY}, {midX, inset}, {midX, bottom}};
+    for (const QPoint &p : sides)
+        EXPECT_NE(focused.pixel(p), unfocused.pixel(p)) << "frame at " << p.x() << "," << p.y();
+    EXPECT_EQ(focused.pixel(0, midY), unfocused.pixel(0, midY)) << "the frame stays inside the cell";
 }

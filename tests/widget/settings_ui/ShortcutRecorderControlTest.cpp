@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <string>
@@ -27,6 +28,7 @@ protected:
         recorder->onBegin = [this] { calls.push_back("begin"); };
         recorder->onCancel = [this] { calls.push_back("cancel"); };
         recorder->onRequireModifier = [this] { calls.push_back("modifier"); };
+        recorder->onUnusableKey = [this] { calls.push_back("unusable"); };
         recorder->onCapture = [this](std::uint32_t keyCode, std::uint32_t modifiers) {
             calls.push_back("capture " + std::to_string(keyCode) + " " + std::to_string(modifiers));
         };
@@ -84,6 +86,15 @@ TEST_F(ShortcutRecorderControlTest, RecordingTurnsEachFirstPressIntoOneCall) {
         {Qt::Key_F5, Qt::NoModifier, "modifier"},
         {Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier, "capture 123 2048"},
         {Qt::Key_Tab, Qt::ControlModifier, "capture 48 4096"}, // Tab stays with the recorder
+        {Qt::Key_Backtab, Qt::ShiftModifier, "capture 48 512"},
+        {Qt::Key_Tab, Qt::NoModifier, "modifier"},
+        {Qt::Key_Insert, Qt::ControlModifier, "capture 114 4096"},
+        {Qt::Key_Insert, Qt::MetaModifier | Qt::ShiftModifier, "capture 114 768"},
+        // Keys no binding can hold are refused aloud, with or without modifiers.
+        {Qt::Key_Print, Qt::ControlModifier, "unusable"},
+        {Qt::Key_Print, Qt::NoModifier, "unusable"},
+        {Qt::Key_VolumeUp, Qt::AltModifier, "unusable"},
+        {Qt::Key_Help, Qt::MetaModifier, "unusable"},
         {Qt::Key_Backspace, Qt::ShiftModifier, "capture 51 512"},
         {Qt::Key_5, Qt::MetaModifier | Qt::KeypadModifier, "capture 87 256"},
     };
@@ -144,4 +155,32 @@ TEST_F(ShortcutRecorderControlTest, LooksFollowTheStateAndTheNameStaysFixed) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     EXPECT_EQ(accessible->text(QAccessible::Name), "Record keyboard shortcut");
+}
+
+TEST_F(ShortcutRecorderControlTest, IdleTabMovesTheFocusOnWhileRecordingTabIsAKey) {
+    auto *before = new QPushButton(QStringLiteral("before"), &parent);
+    auto *after = new QPushButton(QStringLiteral("after"), &parent);
+    QWidget::setTabOrder(before, recorder);
+    QWidget::setTabOrder(recorder, after);
+    before->show();
+    after->show();
+
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->hasFocus());
+    QTest::keyClick(recorder, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus()) << "Tab leaves an idle recorder";
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->hasFocus());
+    QTest::keyClick(recorder, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus()) << "Shift+Tab too";
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "begin"}));
+
+    calls.clear();
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    recorder->setRecording(true);
+    QTest::keyClick(recorder, Qt::Key_Tab);
+    QTest::keyClick(recorder, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(recorder->hasFocus()) << "a recording row keeps the keyboard";
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "modifier", "capture 48 512"}));
+    EXPECT_EQ(parent.keysSeen, 0);
 }
