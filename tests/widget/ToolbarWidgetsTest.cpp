@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,12 +185,21 @@ TEST_F(PressingButton, TheSpringOvershootsOnTheWayBack) {
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(25, 22));
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(button->scale() - 0.95) < 0.001; }, 2000));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(25, 22));
+    // The swing past the rest value lasts a few tens of milliseconds: step the
+    // button's own animation through its course instead of sampling it in real
+    // time, which a busy machine can skip past.
+    auto *spring = button->findChild<QVariantAnimation *>();
+    ASSERT_NE(spring, nullptr);
+    ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+    spring->pause();
     double largest = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (int ms = 0; ms <= spring->duration(); ms += 5) {
+        spring->setCurrentTime(ms);
         largest = std::max(largest, button->scale());
-        return button->scale() == 1.0;
-    })) << "the spring comes to rest";
+    }
     EXPECT_GT(largest, 1.0); // a damping fraction below 1 swings past the rest value
+    spring->resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 1.0; })) << "the spring comes to rest";
 }
 
 TEST_F(PressingButton, DisabledButtonNeitherShrinksNorActs) {
