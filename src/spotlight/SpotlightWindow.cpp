@@ -56,6 +56,14 @@ void SpotlightWindow::resizeEvent(QResizeEvent *event) {
 void SpotlightWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     fill();
+    // Once mapped, the compositing manager is told to read the shape again (see reshape()).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Compositing::instance().isActive() && isVisible())
+                WindowChrome::orderFront(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void SpotlightWindow::reshape() {
@@ -65,6 +73,10 @@ void SpotlightWindow::reshape() {
     m_shape = shape;
     ++m_reshapes;
     WindowChrome::changeShape(this, WindowChrome::ShapeChange::set, shape);
+    // Some compositing managers read a window's shape again only when it is
+    // configured: raising the top window changes nothing else.
+    if (Compositing::instance().isActive() && isVisible())
+        WindowChrome::orderFront(this);
 }
 
 void SpotlightWindow::fill() {

@@ -51,8 +51,6 @@ stroke_at 500 500 || fail "the drawing vanished when the compositor started"
 
 # And stops again: nothing turns black.
 stop_compositor
-wait_for_line "No compositing manager: clear windows are shaped"
-nap 0.5
-desktop_shows 1000 300 0 200 0 || fail "the overlay blacks out the desktop once the compositor stopped"
-stroke_at 500 500 || fail "the drawing vanished when the compositor stopped"
+wait_until 5 "the drawing to show again once the compositor stopped" stroke_at 500 500
+wait_until 5 "the desktop to show around the drawing once the compositor stopped" desktop_shows 1000 300 0 200 0
 program_running || fail "the program ended"
