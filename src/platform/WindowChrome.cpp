@@ -198,11 +198,7 @@ void changeShape(QWidget *window, ShapeChange change, const QRegion &region) {
     xcb_connection_t *c = shapeConnection();
     if (!c || (change != ShapeChange::set && region.isEmpty()))
         return;
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(size_t(region.rectCount()));
-    for (const QRect &r : region)
-        rects.push_back(
-            {std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+    const std::vector<xcb_rectangle_t> rects = X11::rectangles(region);
     const xcb_shape_op_t op = change == ShapeChange::set   ? XCB_SHAPE_SO_SET
                               : change == ShapeChange::add ? XCB_SHAPE_SO_UNION
                                                            : XCB_SHAPE_SO_SUBTRACT;

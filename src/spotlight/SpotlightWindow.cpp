@@ -1,5 +1,6 @@
 #include "spotlight/SpotlightWindow.h"
 
+#include "platform/ChildWindow.h"
 #include "platform/Compositing.h"
 #include "platform/EventMonitor.h"
 #include "platform/WindowChrome.h"
@@ -9,14 +10,20 @@
 #include <algorithm>
 #include <cmath>
 
-QRegion SpotlightView::dimmedRegion(const QSize &size, double dpr) const {
-    const QRect all(QPoint(0, 0), (QSizeF(size) * dpr).toSize());
+QRect SpotlightView::circleBounds(double dpr) const {
     const double r = std::max(0.0, radius) * dpr;
     if (r < 0.5)
-        return all;
+        return {};
     const QPointF centre = cursorLocation * dpr;
-    const QRect circle(int(std::lround(centre.x() - r)), int(std::lround(centre.y() - r)),
-                       int(std::lround(2 * r)), int(std::lround(2 * r)));
+    return {int(std::lround(centre.x() - r)), int(std::lround(centre.y() - r)), int(std::lround(2 * r)),
+            int(std::lround(2 * r))};
+}
+
+QRegion SpotlightView::dimmedRegion(const QSize &size, double dpr) const {
+    const QRect all(QPoint(0, 0), (QSizeF(size) * dpr).toSize());
+    const QRect circle = circleBounds(dpr);
+    if (circle.isEmpty())
+        return all;
     return QRegion(all).subtracted(QRegion(circle, QRegion::Ellipse));
 }
 
@@ -33,50 +40,67 @@ SpotlightWindow::SpotlightWindow(const QRectF &frame) {
     // No backing store: the X server draws the window from its background pixel.
     setAttribute(Qt::WA_PaintOnScreen);
     WindowChrome::setFrame(this, frame);
+    // Pixel 0 of the 32-bit visual: fully transparent.
+    m_clearCircle = std::make_unique<ChildWindow>(this, 0);
     m_view = SpotlightView{LensGeometry::viewPoint(EventMonitor::mouseLocation(), frame), 150.0, 0.7};
-    connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] { fill(); });
-    reshape();
+    // Laid out first: when the compositor goes, the circle is cut out (and its
+    // window, which would show black, unmapped) before the window turns grey.
+    connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] {
+        layOut();
+        fill();
+    });
+    layOut();
     fill();
 }
+
+SpotlightWindow::~SpotlightWindow() = default;
 
 void SpotlightWindow::setRootView(const SpotlightView &view) {
     const SpotlightView old = m_view;
     m_view = view;
     if (old.cursorLocation != view.cursorLocation || old.radius != view.radius)
-        reshape();
+        layOut();
     if (old.intensity != view.intensity)
         fill();
 }
 
 void SpotlightWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    reshape();
+    layOut();
 }
 
 void SpotlightWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     fill();
-    // Once mapped, the compositing manager is told to read the shape again (see reshape()).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (Compositing::instance().isActive() && isVisible())
-                WindowChrome::orderFront(this);
-        },
-        Qt::QueuedConnection);
 }
 
-void SpotlightWindow::reshape() {
-    const QRegion shape = m_view.dimmedRegion(size(), devicePixelRatioF());
-    if (shape == m_shape && m_reshapes > 0)
+void SpotlightWindow::layOut() {
+    const double dpr = devicePixelRatioF();
+    const QRect circle = m_view.circleBounds(dpr);
+    // On a switch the new way's circle is in place before the old one goes,
+    // so the circle never flashes dim (or black, the child's pixel shown raw).
+    if (Compositing::instance().isActive()) {
+        if (!circle.isEmpty()) {
+            m_clearCircle->setShape(QRegion(QRect(QPoint(0, 0), circle.size()), QRegion::Ellipse));
+            m_clearCircle->setGeometry(circle);
+        }
+        m_clearCircle->setVisible(!circle.isEmpty());
+        setWindowShape(std::nullopt);
+    } else {
+        setWindowShape(m_view.dimmedRegion(size(), dpr));
+        m_clearCircle->setVisible(false);
+    }
+}
+
+void SpotlightWindow::setWindowShape(const std::optional<QRegion> &shape) {
+    if (shape == m_windowShape)
         return;
-    m_shape = shape;
+    m_windowShape = shape;
     ++m_reshapes;
-    WindowChrome::changeShape(this, WindowChrome::ShapeChange::set, shape);
-    // Some compositing managers read a window's shape again only when it is
-    // configured: raising the top window changes nothing else.
-    if (Compositing::instance().isActive() && isVisible())
-        WindowChrome::orderFront(this);
+    if (shape)
+        WindowChrome::changeShape(this, WindowChrome::ShapeChange::set, *shape);
+    else
+        WindowChrome::removeShape(this);
 }
 
 void SpotlightWindow::fill() {

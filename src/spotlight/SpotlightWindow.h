@@ -5,6 +5,10 @@
 #include <QRegion>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <optional>
+
+class ChildWindow;
 
 // The spotlight's look: black at `intensity` everywhere but a sharp-edged
 // circle of `radius` around `cursorLocation` (view coordinates, origin top-left).
@@ -13,6 +17,9 @@ struct SpotlightView {
     double radius = 150.0;
     double intensity = 0.7;
 
+    // The square around the circle, in device pixels at `dpr`; empty when the
+    // circle is smaller than a pixel.
+    QRect circleBounds(double dpr = 1.0) const;
     // The dimmed part of a view of `size` logical pixels, in device pixels at
     // `dpr`: all of it but the circle.
     QRegion dimmedRegion(const QSize &size, double dpr = 1.0) const;
@@ -26,21 +33,28 @@ struct SpotlightView {
 };
 
 // A click-through window over all screens that shows one SpotlightView. The X
-// server fills it with the dim colour and the circle is cut out of its shape,
-// so the program keeps no picture of it: moving the circle is one reshape.
+// server fills it with the dim colour, so the program keeps no picture of it.
+// With a compositing manager the circle is a child window of the clear pixel,
+// shaped to the circle: moving the circle is one move of it, which reaches any
+// compositor as drawing (a change of the window's own shape does not reach
+// every one). Without one, the circle is cut out of the window's own shape.
 class SpotlightWindow : public QWidget {
     Q_OBJECT
 
 public:
     // Over `frame` (global coordinates); not shown until ordered front.
     explicit SpotlightWindow(const QRectF &frame);
+    ~SpotlightWindow() override;
 
     const SpotlightView &rootView() const { return m_view; }
     void setRootView(const SpotlightView &view);
 
-    // The shape last given to the window (device pixels), and how often it was reshaped.
-    QRegion dimmedRegion() const { return m_shape; }
+    // What the window last asked the X server for, in device pixels: its own
+    // bounding shape (none: all of it shows), how often it changed that, and
+    // the clear circle's window.
+    const std::optional<QRegion> &windowShape() const { return m_windowShape; }
     int reshapeCount() const { return m_reshapes; }
+    const ChildWindow &clearCircle() const { return *m_clearCircle; }
 
     // Nothing paints it but the X server.
     QPaintEngine *paintEngine() const override { return nullptr; }
@@ -50,10 +64,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void reshape();
+    void layOut();
+    void setWindowShape(const std::optional<QRegion> &shape);
     void fill();
 
     SpotlightView m_view;
-    QRegion m_shape;
+    std::unique_ptr<ChildWindow> m_clearCircle;
+    std::optional<QRegion> m_windowShape;
     int m_reshapes = 0;
 };

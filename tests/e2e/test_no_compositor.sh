@@ -40,17 +40,32 @@ wait_until 10 "the desktop far from the pointer to be covered in grey" desktop_s
 desktop_shows 400 300 220 0 0 || fail "the pointer's spot was covered"
 desktop_shows 430 300 0 200 0 || fail "a point inside the circle was covered"
 
-# A compositor starts: the spotlight dims what lies below it.
+# A compositor starts: the spotlight dims what lies below it, and its circle
+# follows the pointer.
 start_compositor
 wait_until 10 "the spotlight to dim the desktop to about 30%" desktop_shows 1000 650 0 60 0
 desktop_shows 430 300 0 200 0 || fail "the circle was covered once the compositor started"
+xdotool mousemove_relative -- 600 0
+wait_until 10 "the old spot to be dimmed after the pointer left" desktop_shows 430 300 0 60 0
+desktop_shows 1030 300 0 200 0 || fail "the circle did not follow the pointer under the compositor"
 press_shortcut super+shift+l
 wait_for_setting isSpotlightEnabled false
 wait_until 10 "the screen to come back undimmed" desktop_shows 1000 650 0 200 0
 stroke_at 500 500 || fail "the drawing vanished when the compositor started"
 
-# And stops again: nothing turns black.
+# And stops again with the spotlight on: grey around the circle again, and
+# nothing turns black.
+press_shortcut super+shift+l
+wait_for_setting isSpotlightEnabled true
+wait_until 10 "the spotlight to dim the desktop again" desktop_shows 1000 650 0 60 0
 stop_compositor
+wait_until 5 "the spotlight to turn grey once the compositor stopped" desktop_shows 1000 650 38 38 38
+desktop_shows 1030 300 0 200 0 || fail "the circle was covered once the compositor stopped"
+xdotool mousemove_relative -- -600 0
+wait_until 10 "the circle to follow the pointer without the compositor" desktop_shows 430 300 0 200 0
+desktop_shows 1030 300 38 38 38 || fail "the old spot stayed clear"
+press_shortcut super+shift+l
+wait_for_setting isSpotlightEnabled false
 wait_until 5 "the drawing to show again once the compositor stopped" stroke_at 500 500
 wait_until 5 "the desktop to show around the drawing once the compositor stopped" desktop_shows 1000 300 0 200 0
 program_running || fail "the program ended"

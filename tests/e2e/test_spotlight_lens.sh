@@ -23,8 +23,7 @@ desktop_shows() { # <x> <y> <r> <g> <b>: the screen shows that colour there
 press_shortcut super+shift+l
 wait_for_setting isSpotlightEnabled true
 wait_until 10 "the desktop far from the pointer to be dimmed to about 30%" desktop_shows 1000 650 0 60 0
-# The compositor draws the cut-out once it has read the window's new shape.
-wait_until 5 "a point inside the circle to show undimmed" desktop_shows 430 300 0 200 0
+desktop_shows 430 300 0 200 0 || fail "a point inside the circle was dimmed"
 desktop_shows 400 300 220 0 0 || fail "the pointer's spot was dimmed"
 
 # The circle follows the pointer.

@@ -1,4 +1,6 @@
 #include "model/AppSettings.h"
+#include "platform/ChildWindow.h"
+#include "platform/Compositing.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 #include "spotlight/SpotlightWindow.h"
@@ -11,6 +13,12 @@
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable rectangles in failure messages.
+static void PrintTo(const QRect &r, std::ostream *out) {
+    *out << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+}
 
 namespace {
 
@@ -71,40 +79,130 @@ TEST(SpotlightView, DimColourIsTranslucentBlackComposited_OpaqueGreyOtherwise) {
     }
 }
 
-TEST(SpotlightWindow, ShapedAroundTheCircle_ReshapedOnlyWhenTheCircleChanges) {
+TEST(SpotlightView, CircleBoundsInDevicePixels_TheClearPartIsTheEllipseInThem) {
+    struct Case {
+        SpotlightView view;
+        double dpr;
+        QRect bounds;
+    } cases[] = {
+        {{{100, 100}, 50, 0.7}, 1.0, QRect(50, 50, 100, 100)},
+        {{{100, 100}, 50, 0.7}, 2.0, QRect(100, 100, 200, 200)},
+        {{{100.25, 40}, 50, 0.7}, 1.5, QRect(75, -15, 150, 150)},
+        {{{0, 0}, 60, 0.7}, 1.0, QRect(-60, -60, 120, 120)},
+        {{{100, 100}, 0.2, 0.7}, 1.0, QRect()},
+        {{{100, 100}, 0.3, 0.7}, 2.0, QRect(199, 199, 1, 1)},
+    };
+    for (const auto &c : cases) {
+        const QRect bounds = c.view.circleBounds(c.dpr);
+        EXPECT_EQ(bounds, c.bounds) << c.view.radius << " at " << c.dpr;
+        // The circle a window at `bounds` shows, shaped in its own pixels, is
+        // the one the dimmed region leaves out.
+        const QSize size(400, 300);
+        const QRect all(QPoint(0, 0), (QSizeF(size) * c.dpr).toSize());
+        const QRegion clear =
+            bounds.isEmpty()
+                ? QRegion()
+                : QRegion(QRect(QPoint(0, 0), bounds.size()), QRegion::Ellipse).translated(bounds.topLeft());
+        EXPECT_EQ(clear.intersected(all), QRegion(all).subtracted(c.view.dimmedRegion(size, c.dpr)))
+            << c.view.radius << " at " << c.dpr;
+    }
+}
+
+namespace {
+
+// Sets whether a compositing manager runs for as long as it lives.
+class CompositingScope {
+public:
+    explicit CompositingScope(bool active) : m_was(Compositing::instance().isActive()) {
+        Compositing::instance().setActive(active);
+    }
+    ~CompositingScope() { Compositing::instance().setActive(m_was); }
+
+private:
+    bool m_was;
+};
+
+QRegion ellipse(QSize size) {
+    return QRegion(QRect(QPoint(0, 0), size), QRegion::Ellipse);
+}
+
+} // namespace
+
+TEST(SpotlightWindow, Composited_TheCircleIsAChildWindowThatOneRequestMoves) {
+    CompositingScope compositing(true);
     Screens::setTestScreens({QRectF(0, 0, 1280, 800)});
     SpotlightWindow window(QRectF(0, 0, 1280, 800));
     EXPECT_TRUE(WindowChrome::ignoresMouseEvents(&window)) << "clicks go through to the windows below";
     window.setRootView({{200, 200}, 50, 0.7});
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
-    EXPECT_FALSE(window.dimmedRegion().contains(QPoint(200, 200)));
-    EXPECT_TRUE(window.dimmedRegion().contains(QPoint(900, 600)));
+    const ChildWindow &circle = window.clearCircle();
+    EXPECT_TRUE(circle.isVisible());
+    EXPECT_EQ(circle.geometry(), QRect(150, 150, 100, 100));
+    EXPECT_EQ(circle.shape(), ellipse(QSize(100, 100)));
+    EXPECT_EQ(window.windowShape(), std::nullopt) << "the window itself is never shaped";
 
-    const int reshapes = window.reshapeCount();
+    const int requests = circle.requestCount();
     window.setRootView({{900, 600}, 50, 0.7});
-    EXPECT_EQ(window.reshapeCount(), reshapes + 1);
-    EXPECT_TRUE(window.dimmedRegion().contains(QPoint(200, 200))) << "the old spot is dim again";
-    EXPECT_FALSE(window.dimmedRegion().contains(QPoint(900, 600))) << "the new spot is clear";
-    EXPECT_EQ(window.rootView().cursorLocation, QPointF(900, 600));
+    EXPECT_EQ(circle.geometry(), QRect(850, 550, 100, 100));
+    EXPECT_EQ(circle.requestCount(), requests + 1) << "a move is one request";
+    window.setRootView({{900, 600}, 50, 0.5});
+    window.setRootView({{900, 600}, 50, 0.5});
+    EXPECT_EQ(circle.requestCount(), requests + 1) << "a new intensity or the same view sends nothing";
 
-    window.setRootView({{900, 600}, 50, 0.5});
-    window.setRootView({{900, 600}, 50, 0.5});
-    EXPECT_EQ(window.reshapeCount(), reshapes + 1) << "a new intensity or the same view keeps the shape";
     window.setRootView({{900, 600}, 80, 0.5});
-    EXPECT_EQ(window.reshapeCount(), reshapes + 2) << "a new radius reshapes";
-    EXPECT_FALSE(window.dimmedRegion().contains(QPoint(900, 670)));
-
-    // A new frame (the screens changed) reshapes the window to its new size.
-    WindowChrome::setFrame(&window, QRectF(0, 0, 1600, 900));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.dimmedRegion().boundingRect() == QRect(0, 0, 1600, 900); }));
+    EXPECT_EQ(circle.geometry(), QRect(820, 520, 160, 160));
+    EXPECT_EQ(circle.shape(), ellipse(QSize(160, 160))) << "a new radius reshapes";
+    EXPECT_EQ(circle.requestCount(), requests + 3) << "a reshape, and a move with a resize";
+    window.setRootView({{900, 600}, 0, 0.5});
+    EXPECT_FALSE(circle.isVisible()) << "no circle at radius 0";
+    window.setRootView({{300, 300}, 80, 0.5});
+    EXPECT_TRUE(circle.isVisible());
+    EXPECT_EQ(circle.geometry(), QRect(220, 220, 160, 160));
 
     // The X server fills the window: the program keeps no picture of it.
     QTest::qWait(50);
     EXPECT_TRUE(!window.backingStore() || window.backingStore()->size().isEmpty())
         << "a backing store of " << window.backingStore()->size().width() << "x"
         << window.backingStore()->size().height();
+    EXPECT_EQ(window.reshapeCount(), 0);
+    Screens::setTestScreens({});
+}
+
+TEST(SpotlightWindow, WithoutACompositor_TheCircleIsCutOutOfTheWindow_SwitchingAtRunTime) {
+    CompositingScope compositing(true);
+    Screens::setTestScreens({QRectF(0, 0, 1280, 800)});
+    SpotlightWindow window(QRectF(0, 0, 1280, 800));
+    window.setRootView({{200, 200}, 50, 0.7});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
+    const ChildWindow &circle = window.clearCircle();
+
+    Compositing::instance().setActive(false);
+    EXPECT_FALSE(circle.isVisible());
+    ASSERT_TRUE(window.windowShape());
+    EXPECT_EQ(*window.windowShape(), window.rootView().dimmedRegion(QSize(1280, 800)));
+
+    const int requests = circle.requestCount();
+    const int reshapes = window.reshapeCount();
+    window.setRootView({{900, 600}, 50, 0.7});
+    EXPECT_TRUE(window.windowShape()->contains(QPoint(200, 200))) << "the old spot is dim again";
+    EXPECT_FALSE(window.windowShape()->contains(QPoint(900, 600))) << "the new spot is clear";
+    EXPECT_EQ(window.reshapeCount(), reshapes + 1);
+    window.setRootView({{900, 600}, 50, 0.5});
+    EXPECT_EQ(window.reshapeCount(), reshapes + 1) << "a new intensity keeps the shape";
+    EXPECT_EQ(circle.requestCount(), requests) << "the hidden circle window is left alone";
+
+    // A new frame (the screens changed) reshapes the window to its new size.
+    WindowChrome::setFrame(&window, QRectF(0, 0, 1600, 900));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window.windowShape() && window.windowShape()->boundingRect() == QRect(0, 0, 1600, 900);
+    }));
+
+    Compositing::instance().setActive(true);
+    EXPECT_EQ(window.windowShape(), std::nullopt);
+    EXPECT_TRUE(circle.isVisible());
+    EXPECT_EQ(circle.geometry(), QRect(850, 550, 100, 100)) << "where the circle went meanwhile";
     Screens::setTestScreens({});
 }
 
