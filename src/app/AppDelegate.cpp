@@ -5,6 +5,7 @@
 #include "model/AppSettings.h"
 #include "model/Notifications.h"
 #include "overlay/OverlayWindow.h"
+#include "platform/Compositing.h"
 #include "platform/Diagnostics.h"
 #include "platform/LoginItem.h"
 #include "platform/MainQueue.h"
@@ -72,6 +73,8 @@ SpotlightManager &AppDelegate::spotlightManager() const {
 void AppDelegate::applicationDidFinishLaunching() {
     // An accessory: no main window, and closing a window never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Followed from the start, so the log tells at once whether clear windows are see-through.
+    Compositing::instance();
     settings();
     setupStatusItem();
     observeAnnotationSettings();

@@ -1,5 +1,6 @@
 #include "cursor/ClickAnimationWindow.h"
 
+#include "platform/PaintedAreaShape.h"
 #include "platform/WindowChrome.h"
 
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@ ClickAnimationWindow::ClickAnimationWindow(const QPointF &location, const Color 
     : QWidget(nullptr), m_start{color, size, type, isRightClick} {
     setWindowTitle(QStringLiteral("Quorrivel Click"));
     WindowChrome::makeFloatingPanel(this);
+    PaintedAreaShape::attach(this);
     const double side = ClickAnimationView::canvasSide(size);
     WindowChrome::setFrame(this, QRectF(location.x() - side / 2, location.y() - side / 2, side, side));
     auto *layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "cursor/HaloWindow.h"
 
+#include "platform/PaintedAreaShape.h"
 #include "platform/WindowChrome.h"
 
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@
 HaloWindow::HaloWindow() : QWidget(nullptr) {
     setWindowTitle(QStringLiteral("Quorrivel Halo"));
     WindowChrome::makeFloatingPanel(this, {.clear = true, .followsPointer = true});
+    PaintedAreaShape::attach(this);
     WindowChrome::setFrame(this, QRectF(0, 0, 40, 40));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,7 +3,10 @@
 #include "model/AppSettings.h"
 #include "model/Notifications.h"
 #include "overlay/OverlayContainerView.h"
+#include "platform/ClickCatcher.h"
+#include "platform/Compositing.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PaintedAreaShape.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 
@@ -22,6 +25,9 @@ void OverlayWindow::setupWindow() {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     WindowChrome::setIgnoresMouseEvents(this, true);
     WindowChrome::showOnAllDesktops(this);
+    PaintedAreaShape::attach(this);
+    m_clickCatcher = new ClickCatcher(this);
+    connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] { updateClickCatcher(); });
     Screens::postScreenChanges();
     m_screenObserver = NotificationCenter::defaultCenter().addObserver(
         Screens::didChangeScreenParametersNotification, [this] { screenConfigurationChanged(); });
@@ -36,6 +42,21 @@ void OverlayWindow::setupContentView(AppSettings &settings) {
 
 void OverlayWindow::setAnnotationMode(bool enabled) {
     WindowChrome::setIgnoresMouseEvents(this, !enabled);
+    updateClickCatcher();
+}
+
+void OverlayWindow::updateClickCatcher() {
+    m_clickCatcher->setActive(isVisible() && isAnnotationMode() && !Compositing::instance().isActive());
+}
+
+void OverlayWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    updateClickCatcher();
+}
+
+void OverlayWindow::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    updateClickCatcher();
 }
 
 bool OverlayWindow::isAnnotationMode() const {

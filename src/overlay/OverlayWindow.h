@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AppSettings;
+class ClickCatcher;
 struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other
@@ -36,10 +37,18 @@ public:
     void undo();
     void redo();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void setupWindow();
+    // Without a compositing manager the window is shaped to its drawing, so
+    // while annotating a catcher takes the clicks on the rest of its area.
+    void updateClickCatcher();
     void setupContentView(AppSettings &settings);
 
     QPointer<OverlayContainerView> m_hostingView;
     Cancellable m_screenObserver;
+    ClickCatcher *m_clickCatcher = nullptr;
 };

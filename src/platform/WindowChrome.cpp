@@ -1,6 +1,8 @@
 #include "platform/WindowChrome.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Screens.h"
+#include "platform/X11.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -68,10 +72,10 @@ public:
         const QSize size = Screens::qtToNative(panel->geometry()).size().expandedTo(QSize(1, 1));
         // In the order of their mask bits; a border pixel is needed for a visual other than the root's.
         const std::uint32_t values[] = {0, 0, 1, colormap};
-        xcb_create_window(c, depth, id, root, 0, 0, std::uint16_t(size.width()), std::uint16_t(size.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
-                          values);
+        xcb_create_window(
+            c, depth, id, root, 0, 0, std::uint16_t(size.width()), std::uint16_t(size.height()), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
         // Clicks go through to what lies below, as through the panel itself.
         const xcb_xfixes_region_t empty = xcb_generate_id(c);
         xcb_xfixes_create_region(c, empty, 0, nullptr);
@@ -103,7 +107,8 @@ public:
             values[n++] = std::uint32_t(native.y());
             values[n++] = std::uint32_t(std::max(native.width(), 1));
             values[n++] = std::uint32_t(std::max(native.height(), 1));
-            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                    XCB_CONFIG_WINDOW_HEIGHT;
         }
         if (raise) {
             values[n++] = XCB_STACK_MODE_ABOVE;
@@ -116,6 +121,7 @@ public:
     }
 
     QRect frame() const { return m_frame; }
+    xcb_window_t id() const { return m_id; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -163,7 +169,50 @@ private:
     QRect m_frame;
 };
 
+// Qt's connection when the server has the SHAPE extension; says once when it has not.
+xcb_connection_t *shapeConnection() {
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return nullptr;
+    static const bool hasShape = [c] {
+        const bool present = X11::hasExtension(c, &xcb_shape_id);
+        if (!present)
+            Diagnostics::printLine(QStringLiteral("The X server has no SHAPE extension: without a "
+                                                  "compositing manager clear windows show black"));
+        return present;
+    }();
+    return hasShape ? c : nullptr;
+}
+
 } // namespace
+
+unsigned nativeId(QWidget *window) {
+    if (!x11Connection())
+        return 0;
+    if (const PanelCarrier *carrier = PanelCarrier::of(window))
+        return carrier->id();
+    return unsigned(window->winId());
+}
+
+void changeShape(QWidget *window, ShapeChange change, const QRegion &region) {
+    xcb_connection_t *c = shapeConnection();
+    if (!c || (change != ShapeChange::set && region.isEmpty()))
+        return;
+    const std::vector<xcb_rectangle_t> rects = X11::rectangles(region);
+    const xcb_shape_op_t op = change == ShapeChange::set   ? XCB_SHAPE_SO_SET
+                              : change == ShapeChange::add ? XCB_SHAPE_SO_UNION
+                                                           : XCB_SHAPE_SO_SUBTRACT;
+    xcb_shape_rectangles(c, op, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, nativeId(window), 0, 0,
+                         std::uint32_t(rects.size()), rects.data());
+    xcb_flush(c);
+}
+
+void removeShape(QWidget *window) {
+    if (xcb_connection_t *c = shapeConnection()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, nativeId(window), 0, 0, XCB_PIXMAP_NONE);
+        xcb_flush(c);
+    }
+}
 
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
     // Left to itself by the window manager (override-redirect on X11): such a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QRegion>
 
 class QWidget;
 
@@ -51,5 +52,17 @@ void orderFront(QWidget *window, bool activate = false);
 // setFrame() and orderFront() without activation; for a panel that follows
 // the pointer, in one request.
 void placeInFront(QWidget *window, const QRectF &frame);
+
+// The window's X id: that of the window it sits in for a panel that follows
+// the pointer. Creates the native window; 0 off X11.
+unsigned nativeId(QWidget *window);
+
+// The bounding shape of the window (X SHAPE extension): only the shape shows
+// and takes the pointer. Regions are in the window's device pixels. Nothing
+// happens off X11 or on a server without the extension.
+enum class ShapeChange { set, add, remove };
+void changeShape(QWidget *window, ShapeChange change, const QRegion &region);
+// The whole window shows again.
+void removeShape(QWidget *window);
 
 } // namespace WindowChrome

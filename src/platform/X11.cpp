@@ -17,4 +17,13 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
     return data && data->present;
 }
 
+std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(size_t(region.rectCount()));
+    for (const QRect &r : region)
+        rects.push_back(
+            {std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+    return rects;
+}
+
 } // namespace X11

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRegion>
+#include <vector>
 #include <xcb/xcb.h>
 
 // What every part of the program that talks to the X server itself shares.
@@ -12,5 +14,8 @@ xcb_connection_t *qtConnection();
 // lacks closes the connection (on Qt's connection, that ends the program), so
 // every first use of an extension asks this first.
 bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
+
+// The rectangles of `region`, as requests that take a list of them want them.
+std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 
 } // namespace X11

@@ -1,0 +1,236 @@
+#include "platform/ClickCatcher.h"
+
+#include "platform/Screens.h"
+#include "platform/X11.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace {
+
+Qt::MouseButton qtButton(xcb_button_t button) {
+    switch (button) {
+    case 1:
+        return Qt::LeftButton;
+    case 2:
+        return Qt::MiddleButton;
+    case 3:
+        return Qt::RightButton;
+    default:
+        return Qt::NoButton; // the wheel and extra buttons
+    }
+}
+
+Qt::MouseButtons qtButtons(std::uint16_t state) {
+    Qt::MouseButtons buttons;
+    if (state & XCB_BUTTON_MASK_1)
+        buttons |= Qt::LeftButton;
+    if (state & XCB_BUTTON_MASK_2)
+        buttons |= Qt::MiddleButton;
+    if (state & XCB_BUTTON_MASK_3)
+        buttons |= Qt::RightButton;
+    return buttons;
+}
+
+Qt::KeyboardModifiers qtModifiers(std::uint16_t state) {
+    Qt::KeyboardModifiers modifiers;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= Qt::ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= Qt::ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        modifiers |= Qt::AltModifier;
+    if (state & XCB_MOD_MASK_4)
+        modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+} // namespace
+
+ClickCatcher::ClickCatcher(QWidget *window) : QObject(window), m_window(window) {
+    m_connection = X11::qtConnection();
+    if (!m_connection)
+        return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_id = xcb_generate_id(m_connection);
+    const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                           XCB_EVENT_MASK_LEAVE_WINDOW};
+    xcb_create_window(m_connection, 0, m_id, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_flush(m_connection);
+    window->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ClickCatcher::~ClickCatcher() {
+    if (!m_connection)
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    setActive(false);
+    xcb_destroy_window(m_connection, m_id);
+    xcb_flush(m_connection);
+}
+
+void ClickCatcher::setActive(bool active) {
+    if (active == m_active || !m_connection)
+        return;
+    m_active = active;
+    if (active) {
+        // Restacks of the windows at the top of the tree tell when the shaped window moved in the stack.
+        auto *attributes = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+        m_rootMask = attributes ? attributes->your_event_mask : 0;
+        free(attributes);
+        const std::uint32_t mask = m_rootMask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_native = QRect();
+        place();
+        xcb_map_window(m_connection, m_id);
+        restack();
+    } else {
+        xcb_unmap_window(m_connection, m_id);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &m_rootMask);
+    }
+    xcb_flush(m_connection);
+}
+
+void ClickCatcher::place() {
+    const QRect native = Screens::qtToNative(m_window->geometry());
+    if (native == m_native || native.isEmpty())
+        return;
+    m_native = native;
+    const std::uint32_t values[] = {std::uint32_t(native.x()), std::uint32_t(native.y()),
+                                    std::uint32_t(native.width()), std::uint32_t(native.height())};
+    xcb_configure_window(m_connection, m_id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+}
+
+xcb_window_t ClickCatcher::topLevelOf(xcb_window_t window) const {
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == m_root || parent == XCB_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+void ClickCatcher::restack() {
+    if (!m_window->windowHandle())
+        return;
+    if (m_above == XCB_NONE)
+        m_above = topLevelOf(xcb_window_t(m_window->winId()));
+    if (m_above == XCB_NONE)
+        return;
+    const std::uint32_t values[] = {m_above, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(m_connection, m_id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(m_connection);
+}
+
+bool ClickCatcher::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && m_active) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            place();
+            xcb_flush(m_connection);
+            break;
+        case QEvent::Show:
+            m_above = XCB_NONE; // the window manager may have framed it anew
+            restack();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ClickCatcher::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
+    if (!m_active || type != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_CONFIGURE_NOTIFY || kind == XCB_MAP_NOTIFY || kind == XCB_REPARENT_NOTIFY) {
+        // Any change of the stack may have put a window between the shaped window and the catcher.
+        xcb_window_t changed = XCB_NONE;
+        if (kind == XCB_CONFIGURE_NOTIFY)
+            changed = reinterpret_cast<xcb_configure_notify_event_t *>(event)->window;
+        else if (kind == XCB_MAP_NOTIFY)
+            changed = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+        else {
+            changed = reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window;
+            m_above = XCB_NONE;
+        }
+        if (changed != m_id)
+            restack();
+        return false;
+    }
+
+    QWindow *target = m_window->windowHandle();
+    if (!target)
+        return false;
+    const QPoint origin = m_native.topLeft();
+    switch (kind) {
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        auto *e = reinterpret_cast<xcb_button_press_event_t *>(event);
+        if (e->event != m_id)
+            return false;
+        const Qt::MouseButton button = qtButton(e->detail);
+        if (button == Qt::NoButton)
+            return true;
+        const bool press = kind == XCB_BUTTON_PRESS;
+        // The press gave Qt's connection the pointer for the catcher; let it go, so a
+        // drag can take it for the shaped window itself.
+        if (press)
+            xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        Qt::MouseButtons buttons = qtButtons(e->state);
+        buttons.setFlag(button, press);
+        const QPointF global(e->root_x, e->root_y);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            target, e->time, global - origin, global, buttons, button,
+            press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, qtModifiers(e->state));
+        return true;
+    }
+    case XCB_MOTION_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
+        if (e->event != m_id)
+            return false;
+        const QPointF global(e->root_x, e->root_y);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            target, e->time, global - origin, global, qtButtons(e->state), Qt::NoButton, QEvent::MouseMove,
+            qtModifiers(e->state));
+        return true;
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+        auto *e = reinterpret_cast<xcb_enter_notify_event_t *>(event);
+        if (e->event != m_id)
+            return false;
+        const QPointF global(e->root_x, e->root_y);
+        if (kind == XCB_ENTER_NOTIFY)
+            QWindowSystemInterface::handleEnterEvent<QWindowSystemInterface::SynchronousDelivery>(
+                target, global - origin, global);
+        else
+            QWindowSystemInterface::handleLeaveEvent<QWindowSystemInterface::SynchronousDelivery>(target);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,147 @@
+#include "platform/PaintedAreaShape.h"
+
+#include "platform/Compositing.h"
+#include "platform/WindowChrome.h"
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformbackingstore.h>
+#include <vector>
+
+namespace {
+
+constexpr const char *kProperty = "quorrivelPaintedAreaShape";
+
+QRegion toDevice(const QRegion &region, double dpr) {
+    if (dpr == 1.0)
+        return region;
+    QRegion scaled;
+    for (const QRect &r : region)
+        scaled += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
+    return scaled;
+}
+
+} // namespace
+
+PaintedAreaShape *PaintedAreaShape::attach(QWidget *window) {
+    if (PaintedAreaShape *existing = of(window))
+        return existing;
+    return new PaintedAreaShape(window);
+}
+
+PaintedAreaShape *PaintedAreaShape::of(const QWidget *window) {
+    return qobject_cast<PaintedAreaShape *>(window->property(kProperty).value<QObject *>());
+}
+
+PaintedAreaShape::PaintedAreaShape(QWidget *window) : QObject(window), m_window(window) {
+    window->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
+    // Paint events of every widget in the window tell which part was repainted.
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(&Compositing::instance(), &Compositing::activeChanged, this,
+            [this](bool active) { setShaped(!active); });
+    setShaped(!Compositing::instance().isActive());
+}
+
+void PaintedAreaShape::setShaped(bool shaped) {
+    if (shaped == m_shaped)
+        return;
+    m_shaped = shaped;
+    m_shape = QRegion();
+    if (shaped) {
+        // Empty until painted, so the window never shows its clear pixels as black.
+        WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, QRegion());
+    } else {
+        WindowChrome::removeShape(m_window);
+    }
+    // Shaped, a full repaint finds the painted area; whole again, it replaces the opaque pixels.
+    m_window->update();
+    const QList<QWidget *> children = m_window->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->update();
+}
+
+bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Paint || !m_shaped || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != m_window)
+        return false;
+    const QRegion painted = static_cast<QPaintEvent *>(event)->region();
+    m_dirty += widget == m_window ? painted : painted.translated(widget->mapTo(m_window, QPoint(0, 0)));
+    if (!m_reshapeQueued) {
+        m_reshapeQueued = true;
+        // Runs once the paint pass has been painted and flushed.
+        QMetaObject::invokeMethod(this, &PaintedAreaShape::reshapePainted, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void PaintedAreaShape::reshapePainted() {
+    m_reshapeQueued = false;
+    const QRegion dirty = std::exchange(m_dirty, QRegion());
+    QBackingStore *store = m_window->backingStore();
+    if (!m_shaped || dirty.isEmpty() || !store || !store->handle())
+        return;
+    QImage image = store->handle()->toImage();
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const QRegion area = toDevice(dirty, image.devicePixelRatio()).intersected(image.rect());
+    QRegion painted;
+    for (const QRect &rect : area)
+        painted += takeOpaquePixels(image, rect);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, area.subtracted(painted));
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, painted);
+    m_shape = m_shape.subtracted(area).united(painted);
+    // The window shows the opaque pixels now taken into the backing store.
+    if (!painted.isEmpty() && m_window->windowHandle())
+        store->flush(dirty, m_window->windowHandle());
+}
+
+QRegion PaintedAreaShape::takeOpaquePixels(QImage &image, const QRect &rect, int minAlpha) {
+    const QRect area = rect.intersected(image.rect());
+    if (area.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    // The backing store's pixels are changed where they are: a detached copy would not be shown.
+    auto *bits = const_cast<uchar *>(image.constBits());
+    std::vector<QRect> rows; // one rectangle per run of painted pixels, a row's runs left to right
+    std::vector<QRect> previous, current;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(bits + qsizetype(y) * image.bytesPerLine());
+        current.clear();
+        for (int x = area.left(); x <= area.right();) {
+            if (qAlpha(line[x]) < minAlpha) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            for (; x <= area.right() && qAlpha(line[x]) >= minAlpha; ++x) {
+                const QRgb p = line[x];
+                const int a = qAlpha(p);
+                if (a != 255)
+                    line[x] = qRgba(qMin(255, qRed(p) * 255 / a), qMin(255, qGreen(p) * 255 / a),
+                                    qMin(255, qBlue(p) * 255 / a), 255);
+            }
+            current.emplace_back(start, y, x - start, 1);
+        }
+        // A row with the same runs as the one above makes those rectangles taller.
+        const bool same =
+            current.size() == previous.size() &&
+            std::equal(current.begin(), current.end(), previous.begin(), [](const QRect &a, const QRect &b) {
+                return a.left() == b.left() && a.right() == b.right();
+            });
+        if (same && !rows.empty()) {
+            for (size_t i = rows.size() - current.size(); i < rows.size(); ++i)
+                rows[i].setBottom(y);
+        } else {
+            rows.insert(rows.end(), current.begin(), current.end());
+        }
+        std::swap(previous, current);
+    }
+    QRegion region;
+    region.setRects(rows.data(), int(rows.size()));
+    return region;
+}
