@@ -1,7 +1,9 @@
 # Configures a Release tree of the program alone, as `make run` does, and fails
 # when it needs Google Benchmark or GoogleTest, builds more than the program,
-# or lets any source but the pointer capture see Qt's private GUI headers.
+# or lets any source but the few that reach into Qt's window system see Qt's
+# private GUI headers.
 # Usage: cmake -DSOURCE=<project folder> -DBINARY=<scratch folder> -P check_program_only.cmake
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 file(REMOVE_RECURSE ${BINARY})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIVEL_TESTS=OFF
@@ -28,21 +30,26 @@ endif()
 file(READ ${BINARY}/compile_commands.json commands)
 string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
-set(seen_by_capture FALSE)
+set(allowed PointerCapture ClickCatcher PaintedAreaShape)
+set(seen_by_allowed "")
 set(seen_by_others "")
 foreach(i RANGE ${last})
   string(JSON file GET "${commands}" ${i} file)
   string(JSON command GET "${commands}" ${i} command)
   if(NOT command MATCHES "/QtGui/[0-9]+\\.[0-9]+")
     continue()
-  elseif(file MATCHES "/src/platform/events/PointerCapture\\.cpp$")
-    set(seen_by_capture TRUE)
-  elseif(NOT file MATCHES "/quorrivel_pointer_capture_autogen/") # the capture's own moc output
+  endif()
+  get_filename_component(name ${file} NAME_WE)
+  if(name IN_LIST allowed)
+    list(APPEND seen_by_allowed ${name})
+  elseif(NOT file MATCHES "/quorrivel_qt_platform_autogen/") # their own moc output
     list(APPEND seen_by_others ${file})
   endif()
 endforeach()
-if(seen_by_others OR NOT seen_by_capture)
-  message(FATAL_ERROR "Qt's private GUI headers should be seen by the pointer capture alone; "
-    "the capture sees them: ${seen_by_capture}; other sources that do: ${seen_by_others}")
+list(SORT allowed)
+list(SORT seen_by_allowed)
+if(seen_by_others OR NOT seen_by_allowed STREQUAL allowed)
+  message(FATAL_ERROR "Qt's private GUI headers should be seen by ${allowed} alone; "
+    "of those, these see them: ${seen_by_allowed}; other sources that do: ${seen_by_others}")
 endif()
-message(STATUS "${count} sources; the program builds alone; private Qt headers confined to the pointer capture")
+message(STATUS "${count} sources; the program builds alone; private Qt headers confined to ${allowed}")
