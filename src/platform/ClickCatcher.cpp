@@ -2,6 +2,7 @@
 
 #include "platform/Screens.h"
 #include "platform/X11.h"
+#include "platform/events/XButtons.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,46 +11,9 @@
 #include <cstdlib>
 #include <qpa/qwindowsysteminterface.h>
 
-namespace {
-
-Qt::MouseButton qtButton(xcb_button_t button) {
-    switch (button) {
-    case 1:
-        return Qt::LeftButton;
-    case 2:
-        return Qt::MiddleButton;
-    case 3:
-        return Qt::RightButton;
-    default:
-        return Qt::NoButton; // the wheel and extra buttons
-    }
-}
-
-Qt::MouseButtons qtButtons(std::uint16_t state) {
-    Qt::MouseButtons buttons;
-    if (state & XCB_BUTTON_MASK_1)
-        buttons |= Qt::LeftButton;
-    if (state & XCB_BUTTON_MASK_2)
-        buttons |= Qt::MiddleButton;
-    if (state & XCB_BUTTON_MASK_3)
-        buttons |= Qt::RightButton;
-    return buttons;
-}
-
-Qt::KeyboardModifiers qtModifiers(std::uint16_t state) {
-    Qt::KeyboardModifiers modifiers;
-    if (state & XCB_MOD_MASK_SHIFT)
-        modifiers |= Qt::ShiftModifier;
-    if (state & XCB_MOD_MASK_CONTROL)
-        modifiers |= Qt::ControlModifier;
-    if (state & XCB_MOD_MASK_1)
-        modifiers |= Qt::AltModifier;
-    if (state & XCB_MOD_MASK_4)
-        modifiers |= Qt::MetaModifier;
-    return modifiers;
-}
-
-} // namespace
+using XButtons::qtButton;
+using XButtons::qtButtons;
+using XButtons::qtModifiers;
 
 ClickCatcher::ClickCatcher(QWidget *window) : QObject(window), m_window(window) {
     m_connection = X11::qtConnection();

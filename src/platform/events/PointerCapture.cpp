@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/X11.h"
+#include "platform/events/XButtons.h"
 #include "platform/events/XInputConnection.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,9 @@
 
 namespace {
 
+using XButtons::qtButton;
+using XButtons::qtModifiers;
+
 constexpr std::uint32_t grabMask =
     XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
 
@@ -25,46 +29,12 @@ constexpr std::size_t xcbReadBytes = 4096;
 // behind in the socket.
 constexpr std::size_t largestDeviceEventBytes = 136;
 
-// Qt's button for an X button number, as Qt's own X connection maps them;
-// nothing for the wheel (4 to 7), whose presses are not clicks.
-Qt::MouseButton qtButton(std::uint32_t xButton) {
-    switch (xButton) {
-    case 1:
-        return Qt::LeftButton;
-    case 2:
-        return Qt::MiddleButton;
-    case 3:
-        return Qt::RightButton;
-    case 8:
-        return Qt::BackButton;
-    case 9:
-        return Qt::ForwardButton;
-    default:
-        if (xButton >= 10 && xButton <= 31)
-            return Qt::MouseButton(Qt::ExtraButton3 << (xButton - 10));
-        return Qt::NoButton;
-    }
-}
-
 Qt::MouseButtons buttonsInMask(const std::uint32_t *mask, int words) {
     Qt::MouseButtons buttons;
     for (int bit = 1; bit < words * 32 && bit <= 31; ++bit)
         if (mask[bit / 32] & (1u << (bit % 32)))
             buttons |= qtButton(std::uint32_t(bit));
     return buttons;
-}
-
-Qt::KeyboardModifiers qtModifiers(std::uint32_t state) {
-    Qt::KeyboardModifiers modifiers;
-    if (state & XCB_MOD_MASK_SHIFT)
-        modifiers |= Qt::ShiftModifier;
-    if (state & XCB_MOD_MASK_CONTROL)
-        modifiers |= Qt::ControlModifier;
-    if (state & XCB_MOD_MASK_1)
-        modifiers |= Qt::AltModifier;
-    if (state & XCB_MOD_MASK_4)
-        modifiers |= Qt::MetaModifier;
-    return modifiers;
 }
 
 // Whole pixels, cut towards zero as Qt's X connection does.
