@@ -16,9 +16,7 @@ ChildWindow::ChildWindow(QWidget *parent, std::uint32_t pixel) {
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_id, parentId, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &pixel);
     // Clicks go through to what lies below, as through the parent.
-    if (m_hasShape)
-        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                             m_id, 0, 0, 0, nullptr);
+    X11::passClicksThrough(m_connection, m_id);
     xcb_flush(m_connection);
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 namespace WindowChrome {
 
@@ -24,12 +23,6 @@ namespace {
 
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
 constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
-
-xcb_connection_t *x11Connection() {
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        return x11->connection();
-    return nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
@@ -77,10 +70,7 @@ public:
             XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
             XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
         // Clicks go through to what lies below, as through the panel itself.
-        const xcb_xfixes_region_t empty = xcb_generate_id(c);
-        xcb_xfixes_create_region(c, empty, 0, nullptr);
-        xcb_xfixes_set_window_shape_region(c, id, kShapeInput, 0, 0, empty);
-        xcb_xfixes_destroy_region(c, empty);
+        X11::passClicksThrough(c, id);
 
         auto *carrier = new PanelCarrier(panel, c, id, colormap);
         panel->setProperty(kCarrierProperty, QVariant::fromValue<QObject *>(carrier));
@@ -147,9 +137,6 @@ protected:
     }
 
 private:
-    // XCB_SHAPE_SK_INPUT, without pulling in the shape extension for one constant.
-    static constexpr std::uint8_t kShapeInput = 2;
-
     PanelCarrier(QWidget *panel, xcb_connection_t *c, xcb_window_t id, xcb_colormap_t colormap)
         : QObject(panel), m_connection(c), m_id(id), m_host(QWindow::fromWinId(id)) {
         // The panel's Qt window becomes a child of m_host, so m_host and the
@@ -171,7 +158,7 @@ private:
 
 // Qt's connection when the server has the SHAPE extension; says once when it has not.
 xcb_connection_t *shapeConnection() {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = X11::qtConnection();
     if (!c)
         return nullptr;
     static const bool hasShape = [c] {
@@ -187,7 +174,7 @@ xcb_connection_t *shapeConnection() {
 } // namespace
 
 unsigned nativeId(QWidget *window) {
-    if (!x11Connection())
+    if (!X11::qtConnection())
         return 0;
     if (const PanelCarrier *carrier = PanelCarrier::of(window))
         return carrier->id();
@@ -240,7 +227,7 @@ void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
     }
     window->setProperty(kFloatingPanelProperty, true);
     if (style.followsPointer) {
-        if (xcb_connection_t *c = x11Connection())
+        if (xcb_connection_t *c = X11::qtConnection())
             PanelCarrier::attach(window, c);
     }
 }
@@ -258,7 +245,7 @@ void makeFloatingClearWindow(QWidget *window) {
 }
 
 void showOnAllDesktops(QWidget *window) {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = X11::qtConnection();
     if (!c)
         return;
     window->winId(); // creates the native window

@@ -1,6 +1,8 @@
 #include "platform/X11.h"
 
 #include <QGuiApplication>
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 namespace X11 {
 
@@ -15,6 +17,24 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
         return false;
     const xcb_query_extension_reply_t *data = xcb_get_extension_data(connection, extension);
     return data && data->present;
+}
+
+bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
+    if (hasExtension(connection, &xcb_shape_id)) {
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,
+                             0, 0, nullptr);
+        return true;
+    }
+    if (hasExtension(connection, &xcb_xfixes_id)) {
+        // XFixes answers only clients that said which version they speak; Qt has on its connection.
+        free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 2, 0), nullptr));
+        const xcb_xfixes_region_t empty = xcb_generate_id(connection);
+        xcb_xfixes_create_region(connection, empty, 0, nullptr);
+        xcb_xfixes_set_window_shape_region(connection, window, XCB_SHAPE_SK_INPUT, 0, 0, empty);
+        xcb_xfixes_destroy_region(connection, empty);
+        return true;
+    }
+    return false;
 }
 
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {

@@ -15,6 +15,10 @@ xcb_connection_t *qtConnection();
 // every first use of an extension asks this first.
 bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
 
+// Gives `window` an empty input shape, so that clicks go through it to what
+// lies below: with SHAPE, else with XFixes; false when the server has neither.
+bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window);
+
 // The rectangles of `region`, as requests that take a list of them want them.
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 
