@@ -1,20 +1,5 @@
-# What the lens tests share: a known desktop picture and what the lens must
-# show of it. Sourced after lib.sh.
-
-# start_backdrop <x> <y> <side> [<x> <y> <side> ...]: a green desktop with a
-# red square of each side centred on each point (the pointer's hot spot is
-# the pixel right of and below the point it is moved to).
-start_backdrop() {
-    local -a squares=()
-    [[ -x $E2E_BACKDROP ]] || fail "helper '$E2E_BACKDROP' is missing"
-    while (($# >= 3)); do
-        squares+=($(($1 - $3 / 2)) $(($2 - $3 / 2)) "$3")
-        shift 3
-    done
-    "$E2E_BACKDROP" 00c800 dc0000 "${squares[@]}" >"$E2E_DIR/backdrop.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 10 "the desktop picture to be painted" has_text "$E2E_DIR/backdrop.log" ready
-}
+# What the lens tests share: what the lens must show of the desktop picture
+# (start_backdrop). Sourced after lib.sh.
 
 # point_lens_at <x> <y>: puts the pointer there and steps it aside and back:
 # a warp makes no raw motion, so the aids hear only the steps.

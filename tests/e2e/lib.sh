@@ -347,6 +347,21 @@ start_desktop() {
     ((tray == 0)) || start_tray
 }
 
+# start_backdrop <x> <y> <side> [<x> <y> <side> ...]: a green desktop with a
+# red square of each side centred on each point (the pointer's hot spot is
+# the pixel right of and below the point it is moved to).
+start_backdrop() {
+    local -a squares=()
+    [[ -x $E2E_BACKDROP ]] || fail "helper '$E2E_BACKDROP' is missing"
+    while (($# >= 3)); do
+        squares+=($(($1 - $3 / 2)) $(($2 - $3 / 2)) "$3")
+        shift 3
+    done
+    "$E2E_BACKDROP" 00c800 dc0000 "${squares[@]}" >"$E2E_DIR/backdrop.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "the desktop picture to be painted" has_text "$E2E_DIR/backdrop.log" ready
+}
+
 # Writes `key=value` lines into the settings file before the program starts.
 preset_settings() {
     mkdir -p "${E2E_SETTINGS_FILE%/*}"

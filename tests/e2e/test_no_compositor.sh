@@ -6,10 +6,7 @@ source "${0%/*}/lib.sh"
 
 start_desktop nocompositor
 # A green desktop with one 10x10 red square whose centre is at (400, 300).
-[[ -x $E2E_BACKDROP ]] || fail "helper '$E2E_BACKDROP' is missing"
-"$E2E_BACKDROP" 00c800 dc0000 395 295 10 >"$E2E_DIR/backdrop.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 "the desktop picture to be painted" has_text "$E2E_DIR/backdrop.log" ready
+start_backdrop 400 300 10
 start_program
 wait_for_tray_icon
 wait_for_line "No compositing manager: clear windows are shaped"
