@@ -1,8 +1,8 @@
 # Sourced by the measuring scripts once `root` is set: configures and builds
 # a Release build of the program and of the end-to-end helpers in `build`
-# (build/release unless set), through ccache when it is installed, and loads
+# (build/measure unless set: build/release is make run's, without the tests), through ccache when it is installed, and loads
 # the end-to-end library on that build.
-build=${build:-$root/build/release}
+build=${build:-$root/build/measure}
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
