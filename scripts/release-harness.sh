@@ -1,7 +1,8 @@
 # Sourced by the measuring scripts once `root` is set: configures and builds
 # a Release build of the program and of the end-to-end helpers in `build`
-# (build/measure unless set: build/release is make run's, without the tests), through ccache when it is installed, and loads
-# the end-to-end library on that build.
+# (build/measure unless set; build/release is make run's, without the tests),
+# through ccache when it is installed, and loads the end-to-end library on
+# that build.
 build=${build:-$root/build/measure}
 launcher=()
 if command -v ccache >/dev/null; then
