@@ -126,8 +126,13 @@ void CommittedLayer::dropIfClear(std::size_t tile) {
     QImage &image = m_tiles[tile];
     if (image.isNull())
         return;
-    const uchar *bits = image.constBits();
-    if (std::all_of(bits, bits + image.sizeInBytes(), [](uchar b) { return b == 0; }))
+    // Read 8 bytes at a time; an edge tile of an odd number of pixels leaves 4 over.
+    const auto *words = reinterpret_cast<const quint64 *>(image.constBits());
+    const std::size_t count = std::size_t(image.sizeInBytes()) / sizeof(quint64);
+    const auto *bytes = image.constBits();
+    if (std::all_of(words, words + count, [](quint64 w) { return w == 0; }) &&
+        std::all_of(bytes + count * sizeof(quint64), bytes + image.sizeInBytes(),
+                    [](uchar b) { return b == 0; }))
         image = QImage();
 }
 
