@@ -99,19 +99,22 @@ QRectF normalisedRect(const QPointF &a, const QPointF &b) {
 } // namespace
 
 DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, QWidget *parent)
-    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)), m_pacer(new FramePacer(this)) {
+    : QWidget(parent), m_state(state), m_inputs(std::move(inputs)), m_pacer(new FramePacer(this)),
+      m_layer(std::make_shared<CommittedLayer>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     m_strokesSubscription = m_state.subscribeToStrokes([this](const StrokeList &next) {
-        if (!m_layer.isBuilt()) {
+        if (!m_layer->isBuilt()) {
             m_pacer->add(rect());
             return;
         }
         // A stroke is committed before the stroke in progress goes: while it is
-        // still shown, the committed image can take it as the screen shows it.
-        const DrawingStroke *shown = composesCurrentStroke() ? &*m_state.currentStroke() : nullptr;
+        // still shown, the committed drawing can take it as the screen shows it,
+        // unless a canvas that shares the drawing shows it without that stroke.
+        const bool shared = m_layer.use_count() > 1;
+        const DrawingStroke *shown = composesCurrentStroke() && !shared ? &*m_state.currentStroke() : nullptr;
         bool tookShown = false;
-        m_pacer->add(m_layer.setStrokes(next, shown, &tookShown));
+        m_pacer->add(m_layer->setStrokes(next, shown, &tookShown));
         if (tookShown)
             m_committedAsShown = shown->id;
     });
@@ -141,10 +144,19 @@ void DrawingCanvasView::setStrokeOpacities(std::map<QUuid, double> opacities) {
     if (opacities == m_opacities)
         return;
     m_opacities = opacities;
-    if (m_layer.isBuilt())
-        m_pacer->add(m_layer.setOpacities(std::move(opacities)));
-    else
+    if (!m_layer->isBuilt()) {
         m_pacer->add(rect());
+        return;
+    }
+    m_pacer->add(m_layer->setOpacities(std::move(opacities)));
+}
+
+void DrawingCanvasView::shareCommittedLayer(DrawingCanvasView &other) {
+    // Whichever canvas brings the shared pixels up to date repaints where they
+    // changed; both cover the same part of one window, and a repaint of a part
+    // of a window paints every widget there, so the other canvas follows.
+    m_layer = other.m_layer;
+    m_pacer->add(rect());
 }
 
 bool DrawingCanvasView::drawsCurrentStroke() const {
@@ -413,20 +425,18 @@ void DrawingCanvasView::cancelTextEditing() {
 
 void DrawingCanvasView::paintEvent(QPaintEvent *event) {
     const double dpr = devicePixelRatioF();
-    if (!m_layer.isBuilt(size(), dpr)) {
-        m_layer.rebuild(m_state.strokes(), m_opacities, size(), dpr);
+    if (!m_layer->isBuilt(size(), dpr)) {
+        m_layer->rebuild(m_state.strokes(), m_opacities, size(), dpr);
         if (event->region() != QRegion(rect()))
-            update(); // the whole image is new
+            update(); // the whole drawing is new
     }
     QPainter painter(this);
-    const QImage &committed = m_layer.image();
     if (composesCurrentStroke()) {
-        // Each piece of the image gets the stroke painted into it before it goes
-        // on screen, so the screen shows what committing the stroke will paint.
+        // Each piece of the committed drawing gets the stroke painted into it before
+        // it goes on screen, so the screen shows what committing the stroke will paint.
         const DrawingStroke &current = *m_state.currentStroke();
         for (const QRect &r : event->region()) {
-            QImage piece = committed.copy(QRect(r.topLeft() * dpr, r.size() * dpr));
-            piece.setDevicePixelRatio(dpr);
+            QImage piece = m_layer->copy(r);
             QPainter piecePainter(&piece);
             piecePainter.translate(-r.topLeft());
             StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0, QRectF(r));
@@ -436,7 +446,7 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
         return;
     }
     for (const QRect &r : event->region())
-        painter.drawImage(QRectF(r), committed, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        m_layer->paint(painter, r);
     if (drawsCurrentStroke()) {
         const DrawingStroke &current = *m_state.currentStroke();
         StrokeRenderer::drawStroke(painter, current, StrokeRenderer::blendModeFor(current), 1.0,

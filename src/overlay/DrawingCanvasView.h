@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <QLineEdit>
 
@@ -27,11 +28,11 @@ struct CanvasInputs {
 
 // The drawing surface: shows the committed strokes and the stroke in progress,
 // turns mouse drags into strokes for the selected tool and opens a one-line
-// text field where the text tool clicks. Committed strokes are kept in an
-// image that is repainted only where the stroke list or a fading opacity
-// changes it; while drawing, only the part of the stroke in progress that
-// changed is repainted, at most once per display frame, and only by the canvas
-// that draws it.
+// text field where the text tool clicks. Committed strokes are kept as
+// painted (CommittedLayer), repainted only where the stroke list or a fading
+// opacity changes them; while drawing, only the part of the stroke in progress
+// that changed is repainted, at most once per display frame, and only by the
+// canvas that draws it.
 class DrawingCanvasView : public QWidget {
     Q_OBJECT
 
@@ -54,7 +55,11 @@ public:
 
     // Collects the canvas's repaints into one per display frame.
     FramePacer &framePacer() { return *m_pacer; }
-    const CommittedLayer &committedLayer() const { return m_layer; }
+    const CommittedLayer &committedLayer() const { return *m_layer; }
+
+    // This canvas draws the same committed strokes as `other`, over the same
+    // area: it shows other's pixels of them rather than keeping its own.
+    void shareCommittedLayer(DrawingCanvasView &other);
 
     // Where a drag read on its own connection sends its moves: they extend the
     // drag as mouse moves do, a frame's worth at a time.
@@ -106,6 +111,6 @@ private:
     // Our stroke in progress, just committed as shown: its going needs no repaint.
     std::optional<QUuid> m_committedAsShown;
 
-    CommittedLayer m_layer;
+    std::shared_ptr<CommittedLayer> m_layer; // shared with a canvas drawn over the same strokes
     std::map<QUuid, double> m_opacities;
 };

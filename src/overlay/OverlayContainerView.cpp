@@ -97,6 +97,9 @@ void OverlayContainerView::rebuild() {
         // A fresh canvas each time, with no shape or text state of its own yet.
         m_whiteboardCanvas = new DrawingCanvasView(m_drawingState, canvasInputs(), this);
         m_whiteboardCanvas->setGeometry(rect());
+        // It draws the same strokes over the same area as the main canvas: one
+        // copy of their pixels serves both.
+        m_whiteboardCanvas->shareCommittedLayer(*m_mainCanvas);
         m_whiteboardCanvas->setStrokeOpacities(m_fading);
         m_whiteboardCanvas->stackUnder(m_toolbar ? m_toolbar.data() : nullptr);
         m_whiteboardCanvas->show();

@@ -145,4 +145,75 @@ TEST_F(CommittedLayerTest, StrokesOutsideTheCanvasChangeNothingOnIt) {
     EXPECT_EQ(layer.image(), before);
 }
 
+// Pixels are kept only where strokes leave some: an empty drawing on a 4K
+// canvas holds none, a few strokes hold the tiles along their course, and
+// the tiles go again with the strokes, whichever way they go.
+TEST(CommittedLayerTiles, PixelsAreHeldOnlyWhereStrokesLeaveSome) {
+    const QSize screen(3840, 2160);
+    const std::size_t wholeCanvas = std::size_t(screen.width()) * std::size_t(screen.height()) * 4;
+    const std::size_t tileBytes = std::size_t(CommittedLayer::tileSize) * CommittedLayer::tileSize * 4;
+    CommittedLayer layer;
+    layer.rebuild({}, {}, screen, 1.0);
+    EXPECT_EQ(layer.pixelBytes(), 0u) << "an empty drawing";
+
+    // A short dash inside one tile, and a wave across the whole width whose
+    // bounding box spans eight rows of tiles.
+    const auto stroke = [](std::vector<QPointF> points, double width) {
+        return std::make_shared<const DrawingStroke>(
+            DrawingStroke(Color::named(NamedColor::red), width, DrawingTool::pen, std::move(points)));
+    };
+    const StrokePtr dash = stroke({{300, 300}, {310, 302}, {320, 300}}, 4);
+    std::vector<QPointF> wave;
+    for (int i = 0; i <= 400; ++i)
+        wave.emplace_back(i * 9.5, 1100 + 500 * std::sin(i / 20.0));
+    const StrokePtr across = stroke(wave, 6);
+
+    layer.setStrokes({dash});
+    EXPECT_EQ(layer.pixelBytes(), tileBytes) << "a short dash";
+    layer.setStrokes({dash, across});
+    EXPECT_GT(layer.pixelBytes(), tileBytes);
+    EXPECT_LT(layer.pixelBytes(), wholeCanvas / 4) << "a wave across the screen: " << layer.pixelBytes();
+    const std::size_t withBoth = layer.pixelBytes();
+
+    CommittedLayer fresh;
+    fresh.rebuild({dash, across}, {}, screen, 1.0);
+    EXPECT_EQ(fresh.pixelBytes(), withBoth) << "painting everything anew keeps the same tiles";
+    EXPECT_EQ(fresh.image(), layer.image());
+
+    const int rebuilds = layer.fullRebuilds();
+    layer.setStrokes({across});
+    EXPECT_EQ(layer.fullRebuilds(), rebuilds) << "removing the dash repaints only its place";
+    EXPECT_EQ(layer.pixelBytes(), withBoth - tileBytes) << "the dash's tile goes with it";
+    layer.setStrokes({});
+    EXPECT_EQ(layer.pixelBytes(), 0u) << "everything cleared";
+}
+
+// At twice the scale a tile covers half as many canvas points; changes still
+// give the pixels of a full paint, and strokes that cross tile edges are whole.
+TEST(CommittedLayerTiles, ChangesAtTwiceTheScaleGiveThePixelsOfAFullPaint) {
+    std::mt19937 rng{5};
+    StrokeList strokes;
+    for (int i = 0; i < 20; ++i)
+        strokes.push_back(walk(rng, i % 5 == 4 ? DrawingTool::highlighter : DrawingTool::pen, 1 + i % 7));
+    CommittedLayer layer;
+    layer.rebuild(strokes, {}, size, 2.0);
+    const auto expectFullPaint = [&](const char *what) {
+        CommittedLayer whole;
+        whole.rebuild(strokes, {}, size, 2.0);
+        const QImage expected = whole.image();
+        EXPECT_EQ(expected.size(), size * 2);
+        EXPECT_EQ(layer.image(), expected) << what;
+    };
+    strokes.push_back(walk(rng, DrawingTool::pen, 5, 80));
+    layer.setStrokes(strokes);
+    expectFullPaint("a pen added on top");
+    strokes.push_back(walk(rng, DrawingTool::pen, 1, 80));
+    layer.setStrokes(strokes);
+    expectFullPaint("a thin pen added on top");
+    const StrokePtr gone = strokes[3];
+    strokes.removeIf([&](const StrokePtr &s) { return s == gone; });
+    layer.setStrokes(strokes);
+    expectFullPaint("a stroke removed");
+}
+
 } // namespace

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -511,4 +514,84 @@ TEST_F(RootViewTest, FinishingAStrokeDoesNotRepaintTheToolbar) {
     QTest::qWait(60);
     EXPECT_EQ(paints.events, 0);
     toolbar->removeEventFilter(&paints);
+}
+
+// The whiteboard is a backdrop filled at paint time under the strokes, which
+// both canvases show from one copy of their pixels: white where nothing is
+// drawn, a half-transparent stroke twice over it, and the backdrop again
+// where the eraser went; what the window shows after its own repaints is what
+// repainting all of it shows.
+TEST_F(RootViewTest, TheWhiteboardShowsItsBackdropAndStrokesFromOneCopyOfTheirPixels) {
+    settings.isAnnotationEnabled.set(true);
+    settings.isWhiteboardMode.set(true);
+    settings.showFloatingToolbar.set(false);
+    const QColor red(255, 0, 0, 128);
+    settings.selectedColor.set(Color::fromQColor(red));
+    settings.lineWidth.set(10);
+    settle();
+    DrawingCanvasView *board = root->whiteboardCanvas();
+    DrawingCanvasView *main = root->mainCanvas();
+    ASSERT_TRUE(board);
+    EXPECT_EQ(&board->committedLayer(), &main->committedLayer())
+        << "the whiteboard keeps no pixels of its own";
+
+    // Over an opaque window, as a compositor shows the overlay over the desktop.
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(40, 60, 80));
+    host.setPalette(palette);
+    host.resize(root->size());
+    root->setParent(&host);
+    const auto giveBack = qScopeGuard([&] { root->setParent(nullptr); }); // the fixture owns it
+    root->move(0, 0);
+    root->show();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto shown = [&] {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !main->framePacer().hasPending() && !board->framePacer().hasPending(); }));
+        QTest::qWait(20);
+        return host.screen()->grabWindow(host.winId()).toImage();
+    };
+    const auto expectShowsAFullRepaint = [&](const char *what) {
+        const QImage incremental = shown();
+        host.update();
+        root->update();
+        EXPECT_TRUE(test::differingPixels(incremental, shown()).empty()) << what;
+    };
+    // What the backdrop and the stroke drawn once and twice over it come to.
+    QImage expected(3, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor::fromRgbF(1, 1, 1, 0.9));
+    {
+        QPainter p(&expected);
+        p.fillRect(QRect(1, 0, 2, 1), red);
+        p.fillRect(QRect(2, 0, 1, 1), red);
+    }
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3 && std::abs(a.alpha() - b.alpha()) <= 3;
+    };
+    const QColor backdrop = expected.pixelColor(0, 0), twice = expected.pixelColor(2, 0);
+    ASSERT_FALSE(near(expected.pixelColor(1, 0), twice));
+    const auto expectColour = [&](QPoint at, const QColor &colour, const char *what) {
+        const QColor c = root->grab().toImage().pixelColor(at);
+        EXPECT_TRUE(near(c, colour)) << what << ": " << c.name(QColor::HexArgb).toStdString()
+                                     << " instead of " << colour.name(QColor::HexArgb).toStdString();
+    };
+
+    std::vector<QPoint> line;
+    for (int x = 100; x <= 400; x += 10)
+        line.emplace_back(x, 200);
+    drawWith(DrawingTool::pen, line);
+    ASSERT_EQ(state().strokes().size(), 1u);
+    expectShowsAFullRepaint("after the stroke");
+    expectColour({250, 300}, backdrop, "where nothing is drawn");
+    expectColour({250, 200}, twice, "on the stroke");
+
+    drawWith(DrawingTool::eraser, {{250, 150}, {250, 190}, {250, 210}, {250, 250}});
+    ASSERT_EQ(state().strokes().size(), 2u) << "the stroke is cut in two";
+    expectShowsAFullRepaint("after erasing");
+    expectColour({250, 200}, backdrop, "where the eraser went");
+    expectColour({120, 200}, twice, "beside it");
 }
