@@ -1,13 +1,16 @@
 # A shortcut recorded in the settings window is stored, works system-wide at
 # once in place of the old one, and survives a restart; a shortcut that
 # another action has is refused with an alert and changes nothing. Insert
-# records and is grabbed as Insert; Ctrl+Print is refused with an alert.
+# records and is grabbed as Insert; a number-pad key records as its digit;
+# Ctrl+Print is refused with an alert.
 source "${0%/*}/lib.sh"
 
 ANNOTATION_CTRL_ALT_A='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":0,\"modifiers\":6144}'
 ANNOTATION_CTRL_ALT_INSERT='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":114,\"modifiers\":6144}'
+ANNOTATION_CTRL_ALT_KEYPAD_1='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":83,\"modifiers\":6144}'
 stored_ctrl_alt_a() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_A"; }
 stored_ctrl_alt_insert() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_INSERT"; }
+stored_ctrl_alt_keypad_1() { has_text "$E2E_SETTINGS_FILE" "$ANNOTATION_CTRL_ALT_KEYPAD_1"; }
 free_for_others() { [[ $("$E2E_GRAB_KEY" "$@" || true) == grabbed ]]; }
 
 start_desktop
@@ -66,3 +69,10 @@ xdotool key ctrl+alt+Insert
 wait_until 5 "Ctrl+Alt+Insert to be stored for Toggle Annotation" stored_ctrl_alt_insert
 press_shortcut ctrl+alt+Insert
 wait_for_setting isAnnotationEnabled true
+
+# The number pad's 1 without NumLock sends KP_End; it records as keypad 1.
+click_control "push button" "Record keyboard shortcut"
+xdotool key ctrl+alt+KP_End
+wait_until 5 "Ctrl+Alt+keypad 1 to be stored for Toggle Annotation" stored_ctrl_alt_keypad_1
+press_shortcut ctrl+alt+KP_End
+wait_for_setting isAnnotationEnabled false

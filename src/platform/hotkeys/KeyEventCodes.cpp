@@ -14,8 +14,9 @@ namespace VirtualKeyCodes {
 
 namespace {
 
-// The first keysym of an X keycode, from the keyboard mapping of Qt's connection.
-std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode) {
+// The keysym at `level` of an X keycode (0 unshifted, 1 shifted), from the
+// keyboard mapping of Qt's connection.
+std::optional<std::uint32_t> keysymAt(std::uint32_t keycode, int level) {
     if (keycode == 0 || keycode > 255)
         return std::nullopt;
     xcb_connection_t *connection = X11::qtConnection();
@@ -23,7 +24,7 @@ std::optional<std::uint32_t> unshiftedKeysym(std::uint32_t keycode) {
         return std::nullopt;
     // Allocated once for the life of the process, like the connection it reads.
     static xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
-    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), 0);
+    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), level);
     if (keysym == XCB_NO_SYMBOL)
         return std::nullopt;
     return keysym;
@@ -84,8 +85,15 @@ std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
 }
 
 std::optional<std::uint32_t> fromKeyEvent(const QKeyEvent &event) {
-    if (const auto keysym = unshiftedKeysym(event.nativeScanCode()))
-        return virtualKeyCode(*keysym);
+    // A key is named by its unshifted symbol; the number pad's keys name their
+    // digits one level up (KP_End, then KP_1).
+    if (const auto keysym = keysymAt(event.nativeScanCode(), 0)) {
+        if (const auto code = virtualKeyCode(*keysym))
+            return code;
+        if (const auto shifted = keysymAt(event.nativeScanCode(), 1))
+            return virtualKeyCode(*shifted);
+        return std::nullopt;
+    }
     if (const auto keysym = keysymForQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier)))
         return virtualKeyCode(*keysym);
     return std::nullopt;
