@@ -216,18 +216,22 @@ QRegion CommittedLayer::repaint(const QRegion &changed) {
     return region;
 }
 
-void CommittedLayer::paint(QPainter &painter, const QRect &rect) const {
-    const QRect device = deviceRect(rect, m_dpr);
+template <typename Fn> void CommittedLayer::forEachHeldPart(const QRect &device, Fn &&fn) const {
     for (const std::size_t tile : tilesOfDevice(device)) {
         const QImage &image = m_tiles[tile];
         if (image.isNull())
             continue;
         const QRect tileRect = tileDeviceRect(tile);
-        const QRect part = device & tileRect;
+        fn(image, device & tileRect, tileRect);
+    }
+}
+
+void CommittedLayer::paint(QPainter &painter, const QRect &rect) const {
+    forEachHeldPart(deviceRect(rect, m_dpr), [&](const QImage &image, const QRect &part, const QRect &tileRect) {
         painter.drawImage(
             QRectF(part.x() / m_dpr, part.y() / m_dpr, part.width() / m_dpr, part.height() / m_dpr), image,
             QRectF(part.translated(-tileRect.topLeft())));
-    }
+    });
 }
 
 QImage CommittedLayer::copy(const QRect &rect) const {
@@ -235,18 +239,13 @@ QImage CommittedLayer::copy(const QRect &rect) const {
     QImage out(device.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     out.setDevicePixelRatio(m_dpr);
-    for (const std::size_t tile : tilesOfDevice(device)) {
-        const QImage &image = m_tiles[tile];
-        if (image.isNull())
-            continue;
-        const QRect tileRect = tileDeviceRect(tile);
-        const QRect part = device & tileRect;
+    forEachHeldPart(device, [&](const QImage &image, const QRect &part, const QRect &tileRect) {
         const QPoint from = part.topLeft() - tileRect.topLeft(), to = part.topLeft() - device.topLeft();
         for (int y = 0; y < part.height(); ++y)
             std::memcpy(out.scanLine(to.y() + y) + std::ptrdiff_t(to.x()) * 4,
                         image.constScanLine(from.y() + y) + std::ptrdiff_t(from.x()) * 4,
                         std::size_t(part.width()) * 4);
-    }
+    });
     return out;
 }
 

@@ -68,6 +68,9 @@ private:
     // The tiles that hold pixels of `rect` (canvas coordinates), or of `device` (device pixels).
     std::vector<std::size_t> tilesOf(const QRectF &rect) const;
     std::vector<std::size_t> tilesOfDevice(const QRect &device) const;
+    // Calls fn(tile image, part of `device` it holds, the tile's device rect)
+    // for each tile with pixels that meets `device`.
+    template <typename Fn> void forEachHeldPart(const QRect &device, Fn &&fn) const;
     // Paints `strokes`, clipped to `clip` (canvas coordinates), into a tile,
     // which is made when it does not exist yet and dropped when it stays clear.
     void paintIntoTile(std::size_t tile, const StrokeList &strokes, const QRectF &clip);
