@@ -9,30 +9,15 @@
 #include <cstdlib>
 #include <xcb/xfixes.h>
 
-namespace {
-
-// The screen number of $DISPLAY (":0.1" is screen 1); Qt connects to that screen.
-int displayScreen() {
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon + 1);
-    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
-} // namespace
-
 // Reads the owner of the selection and hears of its changes through XFixes;
 // a server without XFixes is asked again every two seconds.
 class Compositing::Watcher : public QAbstractNativeEventFilter {
 public:
     Watcher(Compositing &owner, xcb_connection_t *c) : m_owner(owner), m_connection(c) {
-        int screenNumber = displayScreen();
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (; screens.rem && screenNumber > 0; --screenNumber)
-            xcb_screen_next(&screens);
-        const xcb_window_t root =
-            screens.rem ? screens.data->root : xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(displayScreen());
+        // Qt connects to the screen $DISPLAY names.
+        const int screenNumber = X11::displayScreenNumber();
+        const xcb_window_t root = X11::screen(c, screenNumber)->root;
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
         auto *atom =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
         m_selection = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);

@@ -1,6 +1,7 @@
 #include "platform/X11.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -17,6 +18,26 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
         return false;
     const xcb_query_extension_reply_t *data = xcb_get_extension_data(connection, extension);
     return data && data->present;
+}
+
+int displayScreenNumber() {
+    int number = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &number))
+        number = 0;
+    free(host);
+    return number;
+}
+
+xcb_screen_t *screen(xcb_connection_t *connection, int number) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    xcb_screen_t *first = screens.data;
+    for (; screens.rem; xcb_screen_next(&screens), --number) {
+        if (number == 0)
+            return screens.data;
+    }
+    return first;
 }
 
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {

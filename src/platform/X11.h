@@ -19,6 +19,11 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
 // lies below: with SHAPE, else with XFixes; false when the server has neither.
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window);
 
+// The screen that $DISPLAY names (":0.1" is screen 1), as a connection to it
+// picks it; the first screen when the server has no such screen.
+int displayScreenNumber();
+xcb_screen_t *screen(xcb_connection_t *connection, int number);
+
 // The rectangles of `region`, as requests that take a list of them want them.
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 

@@ -195,11 +195,9 @@ X11Stream::X11Stream(ContentFilter filter, StreamConfiguration configuration,
         xcb_disconnect(m_connection);
         m_connection = nullptr;
     } else {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-            xcb_screen_next(&screens);
-        m_root = screens.data->root;
-        m_depth = screens.data->root_depth;
+        const xcb_screen_t *screen = X11::screen(m_connection, screenNumber);
+        m_root = screen->root;
+        m_depth = screen->root_depth;
     }
     const auto &config = this->configuration();
     if (config.minimumFrameIntervalTimescale > 0 && config.minimumFrameIntervalValue > 0)
