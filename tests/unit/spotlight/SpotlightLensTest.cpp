@@ -5,6 +5,7 @@
 #include "spotlight/ZoomWindow.h"
 #include "support/SpotlightFixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using test::SpotlightFixture;
@@ -473,4 +474,184 @@ TEST_F(CaptureSetup, RestartAfterAStreamErrorIsForTheScreenAsItIsNow) {
     ASSERT_TRUE(waitForLine(QStringLiteral("Stream configuration: 1280x800, scale: 1.0")));
     ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
     EXPECT_EQ(lastStream()->configuration().width, 1280);
+}
+
+namespace {
+
+// A laptop (primary, left) and a projector (right, lower down), each its own
+// display. Our frames: laptop (0, 0, 1440, 900), projector (1440, -180, 1920, 1080).
+class LensOnTwoScreens : public CaptureSetup {
+protected:
+    LensOnTwoScreens() {
+        Screens::setTestScreens({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+        capture().displays = {
+            capture::Display{7, 1440, 900, QRect(0, 0, 1440, 900), QStringLiteral("test-0")},
+            capture::Display{8, 1920, 1080, QRect(1440, 0, 1920, 1080), QStringLiteral("test-1")}};
+        capture().displayIDsByScreenName = {{QStringLiteral("test-0"), 7}, {QStringLiteral("test-1"), 8}};
+        // The slides: a focused window on the projector.
+        Screens::setTestFocus(QRectF(1600, 100, 1280, 800));
+    }
+
+    // Moves the pointer and waits until the lens has followed it.
+    void movePointer(const QPointF &location) {
+        pointer().moveMouse(location);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::processEvents();
+            return manager->currentCursorLocation() == location;
+        }));
+        QCoreApplication::processEvents(); // the deferred placement
+    }
+
+    QString lensScreen() const {
+        const auto screen = manager->currentScreen();
+        return screen ? screen->name : QStringLiteral("none");
+    }
+
+    static QImage filled(const QSize &size, QRgb colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    }
+
+    static const inline QPointF kOnLaptop{720, 450};
+    static const inline QPointF kOnProjector{2400, 360};
+    static const inline QString kSetUpLaptop = QStringLiteral("Setting up screen capture for screen: test-0");
+    static const inline QString kSetUpProjector =
+        QStringLiteral("Setting up screen capture for screen: test-1");
+};
+
+} // namespace
+
+TEST_F(LensOnTwoScreens, LensStartsOnTheFocusedWindowsScreenAndFollowsThePointerToTheOther) {
+    pointer().moveMouse(kOnProjector);
+    startLens();
+    QStringList lines = allLines();
+    EXPECT_TRUE(lines.contains(kSetUpProjector));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Stream configuration: 1920x1080, scale: 1.0")));
+    auto projector = lastStream();
+    ASSERT_NE(projector, nullptr);
+    EXPECT_EQ(projector->filter().display.displayID, 8u);
+    ASSERT_TRUE(projector->deliverFrame(filled({1920, 1080}, qRgb(200, 0, 0))));
+    ASSERT_TRUE(manager->zoomWindow()->rootView().image.has_value());
+    EXPECT_EQ(manager->zoomWindow()->rootView().image->pixel(5, 5), qRgb(200, 0, 0));
+
+    // Over to the laptop: its display is captured once, and the lens stays beside the pointer.
+    movePointer(kOnLaptop);
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture stopped")));
+    lines = allLines();
+    EXPECT_EQ(lines.count(kSetUpLaptop), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Stream configuration: 1440x900, scale: 1.0")));
+    EXPECT_EQ(lensScreen(), "test-0");
+    auto laptop = lastStream();
+    ASSERT_NE(laptop, projector);
+    EXPECT_EQ(laptop->filter().display.displayID, 7u);
+    EXPECT_FALSE(projector->isRunning());
+    EXPECT_EQ(capture().runningStreamCount(), 1u);
+    EXPECT_EQ(manager->lensCapture().stream(), laptop.get());
+    EXPECT_EQ(WindowChrome::frame(manager->zoomWindow()), QRectF(750, 220, 200, 200));
+    ASSERT_TRUE(laptop->deliverFrame(filled({1440, 900}, qRgb(0, 0, 200))));
+    EXPECT_EQ(manager->zoomWindow()->rootView().image->pixel(5, 5), qRgb(0, 0, 200));
+
+    // Moving on within the laptop sets nothing up again.
+    movePointer({100, 800});
+    QTest::qWait(50);
+    EXPECT_FALSE(allLines().filter(QStringLiteral("Setting up screen capture")).size());
+    EXPECT_EQ(manager->zoomGeneration(), 1) << "a screen switch is no new lens start";
+}
+
+TEST_F(LensOnTwoScreens,
+       PointerWobblingOnTheBorderMovesTheCaptureAtMostOncePerIntervalAndTheLastCrossingWins) {
+    pointer().moveMouse(kOnProjector);
+    startLens();
+    allLines();
+    movePointer(kOnLaptop); // a first crossing moves the capture at once
+    QElapsedTimer sinceSwitch;
+    sinceSwitch.start();
+    ASSERT_TRUE(waitForLine(kSetUpLaptop));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    auto laptop = lastStream();
+
+    // Back and forth across the border, ending on the projector.
+    for (const QPointF &p : {kOnProjector, kOnLaptop, kOnProjector})
+        movePointer(p);
+    const bool withinInterval = sinceSwitch.elapsed() < LensCapture::kScreenSwitchIntervalMs - 100;
+    if (withinInterval) {
+        // A slow machine may pass the interval before this point; then there is nothing to see here.
+        EXPECT_TRUE(manager->lensCapture().isMovingToAnotherScreen());
+        EXPECT_EQ(lensScreen(), "test-0");
+        EXPECT_EQ(allLines().count(kSetUpProjector), 0);
+        // Meanwhile the laptop's frames miss the pointer without a fault line, and the lens keeps its image.
+        ASSERT_TRUE(laptop->deliverFrame(filled({1440, 900}, qRgb(0, 0, 200))));
+        EXPECT_FALSE(manager->zoomWindow()->rootView().image.has_value());
+        EXPECT_TRUE(allLines().isEmpty());
+    }
+    ASSERT_TRUE(waitForLine(kSetUpProjector));
+    EXPECT_GE(sinceSwitch.elapsed(), LensCapture::kScreenSwitchIntervalMs - 20);
+    sinceSwitch.restart();
+
+    // Over to the laptop and straight back within the next interval: no switch at all.
+    movePointer(kOnLaptop);
+    EXPECT_TRUE(manager->lensCapture().isMovingToAnotherScreen() ||
+                sinceSwitch.elapsed() >= LensCapture::kScreenSwitchIntervalMs);
+    movePointer(kOnProjector);
+    const bool backWithinInterval = sinceSwitch.elapsed() < LensCapture::kScreenSwitchIntervalMs - 50;
+    QTest::qWait(LensCapture::kScreenSwitchIntervalMs + 100);
+    const QStringList lines = allLines();
+    if (backWithinInterval) {
+        EXPECT_EQ(lines.filter(QStringLiteral("Setting up screen capture")).join('|'), kSetUpProjector);
+        EXPECT_EQ(lines.count(QStringLiteral("Screen capture started successfully")), 1);
+    }
+    EXPECT_FALSE(manager->lensCapture().isMovingToAnotherScreen());
+    EXPECT_EQ(lensScreen(), "test-1");
+    EXPECT_EQ(lastStream()->filter().display.displayID, 8u);
+    EXPECT_EQ(capture().runningStreamCount(), 1u);
+}
+
+TEST_F(LensOnTwoScreens, PointerCrossingBeforeThePermissionAnswerGivesOneSetUpForItsScreen) {
+    pointer().moveMouse(kOnProjector);
+    capture().holdQueries = true;
+    manager->isZoomEnabled.set(true);
+    movePointer(kOnLaptop);
+    EXPECT_EQ(lensScreen(), "test-0");
+    capture().holdQueries = false;
+    capture().releaseQueries();
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    QTest::qWait(50);
+    const QStringList lines = allLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Setting up screen capture")).join('|'), kSetUpLaptop);
+    EXPECT_EQ(capture().streams().size(), 1u);
+}
+
+TEST_F(LensOnTwoScreens, SetUpOvertakenByALaterOneKeepsNoStream) {
+    // The projector's stream starts late, after the pointer has taken the lens to the laptop.
+    pointer().moveMouse(kOnProjector);
+    capture().holdStarts = true;
+    manager->isZoomEnabled.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingStarts() == 1; }));
+    movePointer(kOnLaptop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture().pendingStarts() == 2; }));
+    const auto streams = capture().streams();
+    ASSERT_EQ(streams.size(), 2u);
+    // The laptop's start answers first, the projector's after it.
+    capture().holdStarts = false;
+    capture().releaseStarts(capture::InMemoryBackend::Order::newestFirst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streams[0]->stopCount() == 1; }));
+    QTest::qWait(30);
+    EXPECT_EQ(manager->lensCapture().stream(), streams[1].get());
+    EXPECT_EQ(streams[1]->filter().display.displayID, 7u);
+    EXPECT_EQ(capture().runningStreamCount(), 1u);
+    EXPECT_EQ(allLines().count(QStringLiteral("Screen capture started successfully")), 1);
+}
+
+TEST_F(LensOnTwoScreens, LensWhoseScreenIsUnpluggedMovesToTheRemainingOne) {
+    pointer().moveMouse(kOnProjector);
+    startLens();
+    allLines();
+    screensChanged({QRectF(0, 0, 1440, 900)});
+    ASSERT_TRUE(waitForLine(kSetUpLaptop));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
+    EXPECT_EQ(lensScreen(), "test-0");
+    EXPECT_EQ(lastStream()->filter().display.displayID, 7u);
+    EXPECT_EQ(capture().runningStreamCount(), 1u);
 }
