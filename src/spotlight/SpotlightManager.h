@@ -2,7 +2,6 @@
 
 #include "model/DrawingTypes.h"
 #include "platform/Cancellable.h"
-#include "platform/Diagnostics.h"
 #include "platform/EventMonitor.h"
 #include "platform/ObservableProperty.h"
 #include "platform/Screens.h"
@@ -11,7 +10,6 @@
 #include <QObject>
 #include <QPointF>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
