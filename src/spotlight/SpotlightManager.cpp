@@ -184,13 +184,15 @@ void SpotlightManager::stopCursorTrackingIfNeeded() {
 
 void SpotlightManager::updateCursorLocation(const QPointF &location) {
     m_currentCursorLocation = location;
+    // Frames read the stored position: the capture follows it to another
+    // screen at once, so no frame pairs a position with the wrong screen.
+    if (isZoomEnabled.get())
+        m_lensCapture.followPointer(location);
     MainQueue::async(this, [this, location] {
         if (isSpotlightEnabled.get())
             updateSpotlightAppearance();
-        if (isZoomEnabled.get()) {
-            m_lensCapture.followPointer(location);
+        if (isZoomEnabled.get())
             updateZoomPosition(location);
-        }
     });
 }
 

@@ -536,6 +536,11 @@ TEST_F(LensOnTwoScreens, LensStartsOnTheFocusedWindowsScreenAndFollowsThePointer
     EXPECT_EQ(manager->zoomWindow()->rootView().image->pixel(5, 5), qRgb(200, 0, 0));
 
     // Over to the laptop: its display is captured once, and the lens stays beside the pointer.
+    // A projector frame that comes before the lens is redrawn no longer belongs to it.
+    allLines();
+    pointer().moveMouse(kOnLaptop);
+    projector->deliverFrame(filled({1920, 1080}, qRgb(200, 0, 0)));
+    EXPECT_TRUE(allLines().filter(QStringLiteral("processFrame")).isEmpty());
     movePointer(kOnLaptop);
     ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture started successfully")));
     ASSERT_TRUE(waitForLine(QStringLiteral("Screen capture stopped")));
