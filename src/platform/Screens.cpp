@@ -1,12 +1,15 @@
 #include "platform/Screens.h"
 
+#include "platform/DesktopFocus.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PanelStruts.h"
 #include "platform/PanelWatcher.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -17,11 +20,57 @@ namespace {
 struct TestScreens {
     QRectF primaryQtGeometry;
     std::vector<ScreenInfo> screens;
+    std::optional<QRectF> qtFocusedWindow;
+    std::optional<QPointF> qtPointer;
+    const QWidget *focusedWidget = nullptr;
 };
 
 std::optional<TestScreens> &testScreens() {
     static std::optional<TestScreens> screens;
     return screens;
+}
+
+std::vector<QPointer<QWidget>> &ignoredWindows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+bool isIgnored(const QWidget *window) {
+    const auto &ignored = ignoredWindows();
+    return window && std::find(ignored.begin(), ignored.end(), window) != ignored.end();
+}
+
+// What decides the main screen, in global coordinates.
+struct Focus {
+    std::optional<QRectF> focusedWindow;
+    std::optional<QPointF> pointer;
+};
+
+Focus currentFocus() {
+    Focus focus;
+    if (const auto &test = testScreens()) {
+        if (test->qtFocusedWindow && !isIgnored(test->focusedWidget))
+            focus.focusedWindow = fromQt(*test->qtFocusedWindow);
+        if (test->qtPointer)
+            focus.pointer = fromQt(*test->qtPointer);
+        return focus;
+    }
+    std::vector<std::uint32_t> ignoredIds;
+    for (const QWidget *window : ignoredWindows())
+        if (window && window->internalWinId())
+            ignoredIds.push_back(std::uint32_t(window->internalWinId()));
+    const auto state = DesktopFocus::read(ignoredIds);
+    if (!state)
+        return focus;
+    if (state->focusedWindow) {
+        const QRect &native = *state->focusedWindow;
+        const QPointF topLeft = nativeToQt(native.topLeft());
+        const QPointF bottomRight = nativeToQt(native.topLeft() + QPoint(native.width(), native.height()));
+        focus.focusedWindow = fromQt(QRectF(topLeft, bottomRight));
+    }
+    if (state->pointer)
+        focus.pointer = fromQt(nativeToQt(*state->pointer));
+    return focus;
 }
 
 // The primary screen's Qt geometry anchors the conversion: its bottom-left
@@ -142,7 +191,71 @@ std::optional<ScreenInfo> mainScreen() {
     const auto all = screens();
     if (all.empty())
         return std::nullopt;
+    const Focus focus = currentFocus();
+    return pickMainScreen(all, focus.focusedWindow, focus.pointer);
+}
+
+std::optional<ScreenInfo> pickMainScreen(const std::vector<ScreenInfo> &all,
+                                         const std::optional<QRectF> &focusedWindow,
+                                         const std::optional<QPointF> &pointer) {
+    if (all.empty())
+        return std::nullopt;
+    if (focusedWindow) {
+        // The screen with the largest part of the window; the first of equals.
+        const ScreenInfo *best = nullptr;
+        double bestArea = 0;
+        for (const ScreenInfo &screen : all) {
+            const QRectF common = screen.frame.intersected(*focusedWindow);
+            if (const double area = common.width() * common.height(); area > bestArea) {
+                best = &screen;
+                bestArea = area;
+            }
+        }
+        if (best)
+            return *best;
+    }
+    if (pointer) {
+        if (auto under = screenAt(all, *pointer))
+            return under;
+    }
     return all.front();
+}
+
+std::optional<ScreenInfo> screenAt(const std::vector<ScreenInfo> &all, const QPointF &point) {
+    // y grows upwards here: a screen's top edge is its largest y.
+    for (const ScreenInfo &screen : all) {
+        const QRectF &f = screen.frame;
+        if (point.x() >= f.left() && point.x() < f.right() && point.y() > f.top() && point.y() <= f.bottom())
+            return screen;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScreenInfo> screenAt(const QPointF &point) {
+    return screenAt(screens(), point);
+}
+
+std::optional<ScreenInfo> screenNamed(const QString &name) {
+    for (ScreenInfo &screen : screens())
+        if (screen.name == name)
+            return std::move(screen);
+    return std::nullopt;
+}
+
+void ignoreForMainScreen(QWidget *window) {
+    auto &ignored = ignoredWindows();
+    std::erase_if(ignored, [](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (!isIgnored(window))
+        ignored.emplace_back(window);
+}
+
+void setTestFocus(const std::optional<QRectF> &qtFocusedWindow, const std::optional<QPointF> &qtPointer,
+                  const QWidget *focusedWidget) {
+    if (auto &test = testScreens()) {
+        test->qtFocusedWindow = qtFocusedWindow;
+        test->qtPointer = qtPointer;
+        test->focusedWidget = focusedWidget;
+    }
 }
 
 void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor,
@@ -151,12 +264,19 @@ void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor,
         testScreens().reset();
         return;
     }
-    testScreens() = TestScreens{qtGeometries.front(), {}};
+    // The focus stays where the test put it while the screens change under it.
+    TestScreens next;
+    next.primaryQtGeometry = qtGeometries.front();
+    if (const auto &previous = testScreens()) {
+        next.qtFocusedWindow = previous->qtFocusedWindow;
+        next.qtPointer = previous->qtPointer;
+        next.focusedWidget = previous->focusedWidget;
+    }
+    testScreens() = std::move(next);
     for (std::size_t i = 0; i < qtGeometries.size(); ++i) {
         ScreenInfo info;
         info.frame = fromQt(qtGeometries[i]);
-        info.visibleFrame =
-            i < qtAvailableGeometries.size() ? fromQt(qtAvailableGeometries[i]) : info.frame;
+        info.visibleFrame = i < qtAvailableGeometries.size() ? fromQt(qtAvailableGeometries[i]) : info.frame;
         info.backingScaleFactor = scaleFactor;
         info.displayNumber = quint32(i + 1);
         info.name = QStringLiteral("test-%1").arg(i);
@@ -181,7 +301,8 @@ QRect qtToNative(const QRect &qtRect) {
         if (!logical.contains(qtRect.center()))
             continue;
         const qreal ratio = screen->devicePixelRatio();
-        const QPointF topLeft = QPointF(logical.topLeft()) + QPointF(qtRect.topLeft() - logical.topLeft()) * ratio;
+        const QPointF topLeft =
+            QPointF(logical.topLeft()) + QPointF(qtRect.topLeft() - logical.topLeft()) * ratio;
         return QRect(topLeft.toPoint(), (QSizeF(qtRect.size()) * ratio).toSize());
     }
     return qtRect;
@@ -194,8 +315,9 @@ int frameMilliseconds(double refreshRate) {
 }
 
 int frameMilliseconds() {
-    const QScreen *screen =
-        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
     return frameMilliseconds(screen ? screen->refreshRate() : 0);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QScreen;
+class QWidget;
 
 // Screens in the program's global coordinates: points (device-independent
 // pixels), origin at the bottom-left corner of the primary screen, y upwards.
@@ -30,10 +31,30 @@ struct ScreenInfo {
 
 namespace Screens {
 
-// Every screen; the main screen first.
+// Every screen; the primary screen first.
 std::vector<ScreenInfo> screens();
-// The screen that holds the main window position: Qt's primary screen.
+
+// The screen the user works on: the one that holds most of the window with the
+// keyboard focus, else the one under the pointer, else the primary screen. On
+// X11 this asks the server at each call, so it is asked at starts and screen
+// changes, never per frame or per pointer movement.
 std::optional<ScreenInfo> mainScreen();
+// The choice behind mainScreen(), in global coordinates; `all` starts with the primary screen.
+std::optional<ScreenInfo> pickMainScreen(const std::vector<ScreenInfo> &all,
+                                         const std::optional<QRectF> &focusedWindow,
+                                         const std::optional<QPointF> &pointer);
+
+// The screen of `all` whose frame holds `point`; a screen owns its left and
+// top edges, as it owns the first column and row of its pixels. None in a gap
+// between screens.
+std::optional<ScreenInfo> screenAt(const std::vector<ScreenInfo> &all, const QPointF &point);
+std::optional<ScreenInfo> screenAt(const QPointF &point);
+// The screen called `name` as it is now; none once it has gone.
+std::optional<ScreenInfo> screenNamed(const QString &name);
+
+// A window of the program that never counts as the focused window when the
+// main screen is chosen: the drawing overlay lies over the slides, it is not them.
+void ignoreForMainScreen(QWidget *window);
 
 // Tests replace the real screens with chosen ones (Qt geometry of each given
 // in `qtGeometries`, the first being primary); an empty list restores the real ones.
@@ -41,6 +62,11 @@ std::optional<ScreenInfo> mainScreen();
 // without an entry has none.
 void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0,
                     const std::vector<QRectF> &qtAvailableGeometries = {});
+// What mainScreen() sees while test screens are set, in Qt's geometry: the
+// focused window's area, the pointer and the widget that holds the focus (for
+// the ignored ones). Restoring the real screens forgets it.
+void setTestFocus(const std::optional<QRectF> &qtFocusedWindow, const std::optional<QPointF> &qtPointer = {},
+                  const QWidget *focusedWidget = nullptr);
 
 // Conversions between Qt's global geometry (top-left origin, y down) and ours.
 QPointF fromQt(const QPointF &qtPoint);

@@ -34,7 +34,8 @@ std::int64_t steadyMilliseconds() {
 } // namespace
 
 ZoomStreamOutput::ZoomStreamOutput(SpotlightManager *manager, Clock clock)
-    : m_manager(manager), m_clock(clock ? std::move(clock) : Clock(steadyMilliseconds)), m_lastLogTime(m_clock()) {}
+    : m_manager(manager), m_clock(clock ? std::move(clock) : Clock(steadyMilliseconds)),
+      m_lastLogTime(m_clock()) {}
 
 void ZoomStreamOutput::didOutputFrame(capture::Stream &, const capture::Frame *frame) {
     SpotlightManager *manager = m_manager.data();
@@ -44,18 +45,19 @@ void ZoomStreamOutput::didOutputFrame(capture::Stream &, const capture::Frame *f
         return;
     }
     if (!frame || frame->image.isNull()) {
-        manager->frameProblems().print(missing, missing);
+        manager->lensCapture().frameProblems().print(missing, missing);
         return;
     }
     ++m_frameCount;
     const std::int64_t now = m_clock();
     if (now - m_lastLogTime > 5000) {
         // Divided by five whatever time has passed: a count over the window, not a measured rate.
-        Diagnostics::printLine(QStringLiteral("ZoomStreamOutput: receiving frames at ~%1 fps").arg(m_frameCount / 5));
+        Diagnostics::printLine(
+            QStringLiteral("ZoomStreamOutput: receiving frames at ~%1 fps").arg(m_frameCount / 5));
         m_frameCount = 0;
         m_lastLogTime = now;
     }
-    manager->captureDeliveredFrame();
+    manager->lensCapture().frameDelivered();
     processFrame(capture::CaptureImage(frame->image, frame->size(), frame->origin), *manager);
 }
 
@@ -72,7 +74,8 @@ std::optional<QRectF> ZoomStreamOutput::captureRect(const SpotlightManager &mana
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
 }
 
-std::optional<QRect> ZoomStreamOutput::regionOfInterest(const SpotlightManager &manager, const QSize &frameSize) {
+std::optional<QRect> ZoomStreamOutput::regionOfInterest(const SpotlightManager &manager,
+                                                        const QSize &frameSize) {
     // A stream of a screen that has changed since: one pixel that is surely
     // still on the display, until the capture has restarted.
     if (const auto expected = expectedFrameSize(manager); expected && frameSize != *expected)
@@ -97,7 +100,7 @@ std::optional<QSize> ZoomStreamOutput::expectedFrameSize(const SpotlightManager 
 
 void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, SpotlightManager &manager) {
     // Each fault writes its line once, not with every frame, until a frame gets through.
-    Diagnostics::RepeatedLine &problems = manager.frameProblems();
+    Diagnostics::RepeatedLine &problems = manager.lensCapture().frameProblems();
     const auto square = captureRect(manager);
     if (!square) {
         const QString line = QStringLiteral("processFrame: missing screen or window");
@@ -119,10 +122,13 @@ void ZoomStreamOutput::processFrame(const capture::CaptureImage &image, Spotligh
     const double factor = ::factor(manager.magnificationFactor.get());
     const QRectF visible = square->intersected(image.extent());
     if (visible.isEmpty()) {
-        problems.print(QStringLiteral("outside"), QStringLiteral("processFrame: capture rect ") +
-                                                      diagnosticRect(*square) +
-                                                      QStringLiteral(" is outside image bounds ") +
-                                                      diagnosticRect(image.extent()));
+        // The pointer has left the captured screen, and the capture follows it
+        // when its interval ends: no fault.
+        if (manager.lensCapture().isMovingToAnotherScreen())
+            return;
+        problems.print(QStringLiteral("outside"),
+                       QStringLiteral("processFrame: capture rect ") + diagnosticRect(*square) +
+                           QStringLiteral(" is outside image bounds ") + diagnosticRect(image.extent()));
         return;
     }
     const capture::CaptureImage magnified = image.cropped(visible).scaled(factor, factor);

@@ -18,7 +18,7 @@ wait_for_tray_icon
 switch_lens_on
 point_lens_at 400 300
 wait_until 10 "the lens to magnify the square under the pointer" lens_shows_square 400 300
-has_line "$E2E_OUT" "Setting up screen capture for screen: LEFT" || fail "the lens is not on the main monitor"
+has_line "$E2E_OUT" "Setting up screen capture for screen: LEFT" || fail "the lens does not capture the monitor under the pointer"
 has_line "$E2E_OUT" "Stream configuration: 960x1080, scale: 1.0" || fail "the capture is not of the monitor alone"
 press_shortcut super+shift+x
 wait_for_setting isZoomEnabled false

@@ -2,6 +2,8 @@
 
 #include "platform/MainQueue.h"
 
+#include <algorithm>
+
 namespace capture {
 
 InMemoryBackend::InMemoryBackend() {
@@ -78,9 +80,11 @@ std::shared_ptr<Stream> InMemoryBackend::makeStream(const ContentFilter &filter,
 }
 
 namespace {
-void runAll(std::vector<std::function<void()>> &pending) {
+void runAll(std::vector<std::function<void()>> &pending, bool newestFirst = false) {
     auto tasks = std::move(pending);
     pending.clear();
+    if (newestFirst)
+        std::reverse(tasks.begin(), tasks.end());
     for (auto &task : tasks)
         task();
 }
@@ -90,8 +94,8 @@ void InMemoryBackend::releaseQueries() {
     runAll(m_pendingQueries);
 }
 
-void InMemoryBackend::releaseStarts() {
-    runAll(m_pendingStarts);
+void InMemoryBackend::releaseStarts(Order order) {
+    runAll(m_pendingStarts, order == Order::newestFirst);
 }
 
 std::vector<std::shared_ptr<InMemoryStream>> InMemoryBackend::streams() const {
@@ -109,8 +113,8 @@ std::size_t InMemoryBackend::runningStreamCount() const {
     return count;
 }
 
-InMemoryStream::InMemoryStream(InMemoryBackend &backend, ContentFilter filter, StreamConfiguration configuration,
-                               std::shared_ptr<StreamDelegate> delegate)
+InMemoryStream::InMemoryStream(InMemoryBackend &backend, ContentFilter filter,
+                               StreamConfiguration configuration, std::shared_ptr<StreamDelegate> delegate)
     : Stream(std::move(filter), configuration, std::move(delegate)), m_backend(&backend) {}
 
 std::optional<CaptureError> InMemoryStream::addStreamOutput(std::weak_ptr<StreamOutput> output) {
@@ -140,7 +144,8 @@ void InMemoryStream::stopCapture(Completion completion) {
     ++m_stopCount;
     if (!error)
         m_running = false;
-    MainQueue::async(m_backend->m_context.get(), [completion = std::move(completion), error] { completion(error); });
+    MainQueue::async(m_backend->m_context.get(),
+                     [completion = std::move(completion), error] { completion(error); });
 }
 
 bool InMemoryStream::deliverFrame(const QImage &image) {

@@ -36,11 +36,13 @@ public:
     std::optional<CaptureError> startError;
     std::optional<CaptureError> stopError;
 
-    // While held, completions wait until released (in the order they were asked for).
+    // While held, completions wait until released (in the order they were
+    // asked for, or starts the other way round, as a slower display answers later).
     bool holdQueries = false;
     bool holdStarts = false;
+    enum class Order { oldestFirst, newestFirst };
     void releaseQueries();
-    void releaseStarts();
+    void releaseStarts(Order order = Order::oldestFirst);
     std::size_t pendingQueries() const { return m_pendingQueries.size(); }
     std::size_t pendingStarts() const { return m_pendingStarts.size(); }
 

@@ -1,5 +1,6 @@
 #include "platform/Screens.h"
 
+#include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -35,4 +36,90 @@ TEST(Screens, FrameLengthFollowsTheDisplayRateWithinReason) {
     EXPECT_EQ(Screens::frameMilliseconds(-1), 16);
     EXPECT_EQ(Screens::frameMilliseconds(std::nan("")), 16);
     EXPECT_EQ(Screens::frameMilliseconds(100000), 16);
+}
+
+namespace {
+
+// A laptop on the left (primary) and a projector on the right, lower down.
+// Our frames: laptop (0, 0, 1440, 900), projector (1440, -180, 1920, 1080).
+const std::vector<QRectF> kLaptopAndProjector = {QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)};
+
+struct RestoreScreens {
+    ~RestoreScreens() { Screens::setTestScreens({}); }
+};
+
+} // namespace
+
+TEST(Screens, MainScreenHoldsMostOfTheFocusedWindowElseThePointerElseThePrimary) {
+    RestoreScreens restore;
+    Screens::setTestScreens(kLaptopAndProjector);
+    const auto all = Screens::screens();
+    using Window = std::optional<QRectF>;
+    using Pointer = std::optional<QPointF>;
+    const struct {
+        const char *name;
+        Window window; // global coordinates
+        Pointer pointer;
+        QString expected;
+    } cases[] = {
+        {"window on the projector, pointer on the laptop", QRectF(1600, 0, 800, 600), QPointF(100, 100),
+         "test-1"},
+        {"window mostly on the laptop", QRectF(1000, 0, 600, 400), QPointF(2000, 0), "test-0"},
+        {"window mostly on the projector", QRectF(1300, 0, 600, 400), QPointF(100, 100), "test-1"},
+        {"window split evenly: the first of equals", QRectF(1340, 0, 200, 100), std::nullopt, "test-0"},
+        {"window on no screen: the pointer decides", QRectF(-10000, -10000, 1, 1), QPointF(2000, 0),
+         "test-1"},
+        {"no window: the pointer decides", std::nullopt, QPointF(2000, 0), "test-1"},
+        {"empty window: the pointer decides", QRectF(1600, 0, 0, 0), QPointF(100, 100), "test-0"},
+        {"pointer between screens: the primary", std::nullopt, QPointF(2000, 1000), "test-0"},
+        {"nothing known: the primary", std::nullopt, std::nullopt, "test-0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto main = Screens::pickMainScreen(all, c.window, c.pointer);
+        ASSERT_TRUE(main.has_value());
+        EXPECT_EQ(main->name, c.expected);
+    }
+    EXPECT_FALSE(Screens::pickMainScreen({}, QRectF(0, 0, 10, 10), QPointF(1, 1)).has_value());
+}
+
+TEST(Screens, ScreenUnderAPointOwnsItsLeftAndTopEdges) {
+    RestoreScreens restore;
+    Screens::setTestScreens(kLaptopAndProjector);
+    // Qt points of the first and last pixels of each screen, and just beyond them.
+    const struct {
+        QPointF qtPoint;
+        std::optional<QString> expected;
+    } cases[] = {
+        {{0, 0}, "test-0"},           {{1439, 899}, "test-0"},  {{1439.5, 450}, "test-0"},
+        {{1440, 0}, "test-1"},        {{3359, 1079}, "test-1"}, {{3360, 500}, std::nullopt},
+        {{100, 900}, std::nullopt},   {{-1, 10}, std::nullopt}, {{1500, 1079}, "test-1"},
+        {{1500, 1080}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.qtPoint.x() << "," << c.qtPoint.y());
+        const auto under = Screens::screenAt(Screens::fromQt(c.qtPoint));
+        EXPECT_EQ(under ? std::optional<QString>(under->name) : std::nullopt, c.expected);
+    }
+    EXPECT_EQ(Screens::screenNamed(QStringLiteral("test-1"))->frame, QRectF(1440, -180, 1920, 1080));
+    EXPECT_FALSE(Screens::screenNamed(QStringLiteral("HDMI-9")).has_value());
+}
+
+TEST(Screens, FocusedWindowThatIsIgnoredLeavesTheChoiceToThePointer) {
+    RestoreScreens restore;
+    Screens::setTestScreens(kLaptopAndProjector);
+    QWidget overlay, settingsWindow;
+    Screens::ignoreForMainScreen(&overlay);
+    // Qt geometry: a window on the laptop, the pointer on the projector.
+    const QRectF onLaptop(100, 100, 600, 400);
+    const QPointF onProjector(2000, 500);
+    Screens::setTestFocus(onLaptop, onProjector, &settingsWindow);
+    EXPECT_EQ(Screens::mainScreen()->name, "test-0") << "the program's other windows count";
+    Screens::setTestFocus(onLaptop, onProjector, &overlay);
+    EXPECT_EQ(Screens::mainScreen()->name, "test-1");
+    Screens::setTestScreens({QRectF(0, 0, 1280, 800), QRectF(1280, 0, 1920, 1080)});
+    EXPECT_EQ(Screens::mainScreen()->name, "test-1") << "the focus stays while the screens change";
+    Screens::setTestScreens({});
+    Screens::setTestScreens(kLaptopAndProjector);
+    EXPECT_EQ(Screens::mainScreen()->name, "test-0") << "restoring the real screens forgot the focus";
 }

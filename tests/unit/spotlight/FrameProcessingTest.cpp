@@ -82,8 +82,9 @@ TEST_F(FrameProcessing, SquareOffTheFrameLeavesTheLensAsItWas) {
     allLines();
     const auto after = deliverAt({-300, 450}); // over a screen to the left
     EXPECT_EQ(after->cacheKey(), before->cacheKey()) << "the lens keeps its previous image";
-    EXPECT_EQ(allLines(), QStringList({QStringLiteral("processFrame: capture rect (-700.0, 800.0, 200.0, 200.0) is "
-                                                      "outside image bounds (0.0, 0.0, 2880.0, 1800.0)")}));
+    EXPECT_EQ(allLines(),
+              QStringList({QStringLiteral("processFrame: capture rect (-700.0, 800.0, 200.0, 200.0) is "
+                                          "outside image bounds (0.0, 0.0, 2880.0, 1800.0)")}));
 }
 
 TEST_F(FrameProcessing, FactorChangeShowsInTheNextFrame) {
@@ -109,7 +110,7 @@ TEST_F(FrameProcessing, CrosshairOptionShowsWithTheNextImage) {
 
 TEST_F(FrameProcessing, SampleWithoutImageOrWithoutManagerIsDroppedAndNotCounted) {
     ASSERT_TRUE(stream->deliverEmptySample());
-    EXPECT_EQ(manager->zoomStreamOutput()->frameCount(), 0);
+    EXPECT_EQ(manager->lensCapture().output()->frameCount(), 0);
     ZoomStreamOutput orphan(nullptr);
     const capture::Frame sample{frame, {}, {}};
     orphan.didOutputFrame(*stream, &sample);
@@ -158,7 +159,8 @@ TEST_F(FrameProcessing, FaultRepeatedWithEveryFrameIsWrittenOnceUntilAFrameGetsT
     ASSERT_TRUE(deliverAt({720, 450}).has_value());
     deliverAt({-300, 450});
     deliverAt({-310, 450});
-    EXPECT_EQ(allLines().filter(QStringLiteral("is outside image bounds")).size(), 1) << "again after a good frame";
+    EXPECT_EQ(allLines().filter(QStringLiteral("is outside image bounds")).size(), 1)
+        << "again after a good frame";
 }
 
 TEST_F(FrameProcessing, FrameOfTheScreenAsItWasIsDroppedWithOneLine) {

@@ -234,6 +234,32 @@ TEST_F(AppDelegateTest, OverlayLeavesThePanelsFreeAndFollowsTheirChanges) {
         << "the whiteboard keeps clear of it too";
 }
 
+TEST_F(AppDelegateTest, OverlayCoversTheScreenOfTheFocusedWindowAndMovesWithItAtScreenChanges) {
+    struct TestScreensGuard {
+        ~TestScreensGuard() { Screens::setTestScreens({}); }
+    } guard;
+    // A laptop (primary) and a projector right of it; the slides' window on the projector.
+    Screens::setTestScreens({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+    const QRect laptop(0, 0, 1440, 900), projector(1440, 0, 1920, 1080);
+    Screens::setTestFocus(QRectF(1600, 100, 800, 600), QPointF(100, 100));
+    launch();
+    delegate->toggleAnnotation();
+    OverlayWindow *overlay = delegate->overlayWindow();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->geometry(), projector);
+
+    const auto screensChanged = [&](const QRect &expected) {
+        NotificationCenter::defaultCenter().post(Screens::didChangeScreenParametersNotification);
+        return QTest::qWaitFor([&] { return overlay->geometry() == expected; });
+    };
+    // The slides' window goes to the laptop; the next screen change takes the overlay there.
+    Screens::setTestFocus(QRectF(100, 100, 800, 600), QPointF(2000, 500));
+    EXPECT_TRUE(screensChanged(laptop)) << "overlay at " << overlay->geometry().x();
+    // The overlay itself taking the focus is not where the slides are: the pointer decides.
+    Screens::setTestFocus(QRectF(laptop), QPointF(2000, 500), overlay);
+    EXPECT_TRUE(screensChanged(projector)) << "overlay at " << overlay->geometry().x();
+}
+
 TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
     launch();
     EXPECT_EQ(grabber().press(kSuperShiftS), hotkeys::noErr);
