@@ -52,3 +52,18 @@ wait_for_exit 15
 [[ $EXIT_STATUS == 0 ]] || fail "SIGHUP ended the program with status $EXIT_STATUS"
 setting_is isAnnotationEnabled true || fail "isAnnotationEnabled is '$(setting isAnnotationEnabled)' after SIGHUP"
 ! sockets_left || fail "SIGHUP left the socket behind: $(ls "$XDG_RUNTIME_DIR")"
+
+# The X server going away 50 ms after a change (the session ends without a
+# signal): the program ends, and the change is in the file. Annotation is on
+# from the start (stored above); the overlay letting the mouse through is the
+# sign that switching it off was assigned.
+start_program
+wait_for_overlay_taking_mouse 640 400
+press_shortcut super+shift+s
+wait_while 10 "the overlay to let the mouse through" pointer_lands_on "$OVERLAY" 640 400
+nap 0.05
+stop_x_server
+E2E_XVFB_PID=""
+wait_for_exit 15
+setting_is isAnnotationEnabled false ||
+    fail "isAnnotationEnabled is '$(setting isAnnotationEnabled)' after the X server went away"
