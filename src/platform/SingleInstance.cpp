@@ -76,8 +76,8 @@ QString SingleInstance::privateDirectory(const QString &qtRuntimeLocation, const
     if (status.st_uid != ::getuid())
         return refuse(QStringLiteral("belongs to another user"));
     if ((status.st_mode & 07777) != 0700)
-        return refuse(QStringLiteral("is open to others (mode %1)")
-                          .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        return refuse(
+            QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
     return folder;
 }
 
