@@ -6,8 +6,8 @@
 class QMenuBar;
 
 // The application: creates the delegate, declares the "Annotation" command
-// menu, and runs the event loop from launch to termination, which SIGTERM and
-// SIGINT reach the same way as "Quit".
+// menu, and runs the event loop from launch to termination, which SIGTERM,
+// SIGINT and SIGHUP reach the same way as "Quit".
 class QuorrivelApp {
 public:
     QuorrivelApp();

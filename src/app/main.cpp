@@ -16,8 +16,14 @@ int main(int argc, char **argv) {
     // takes a while to make and to end: a second start asks and is gone. And
     // before anything grabs a key or touches the settings file: a second copy
     // would find every shortcut taken and write over the first one's settings.
-    SingleInstance instance(SingleInstance::runtimeDirectory(),
-                            SingleInstance::nameFor(qEnvironmentVariable("DISPLAY")));
+    QString folderProblem;
+    const QString folder = SingleInstance::runtimeDirectory(&folderProblem);
+    if (folder.isEmpty())
+        Diagnostics::printLine(
+            QStringLiteral("SingleInstance: no private folder for the lock: %1; running without "
+                           "the one-instance check")
+                .arg(folderProblem));
+    SingleInstance instance(folder, SingleInstance::nameFor(qEnvironmentVariable("DISPLAY")));
     if (instance.claim() == SingleInstance::Claim::alreadyTaken) {
         if (!instance.requestSettingsWindow()) {
             Diagnostics::printLine(QStringLiteral("Quorrivel is already running but does not answer"));

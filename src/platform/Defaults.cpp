@@ -1,10 +1,19 @@
 #include "platform/Defaults.h"
 
+#include "platform/Diagnostics.h"
+#include "platform/IniText.h"
+
 #include <QDir>
-#include <QEvent>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Defaults &Defaults::standard() {
     static Defaults defaults(standardFilePath());
@@ -18,32 +27,53 @@ QString Defaults::standardFilePath() {
 
 namespace {
 
-// QSettings writes its file on the next turn of the event loop after every
-// change; here the write follows the database's own timer instead.
-class LazySettings final : public QSettings {
-public:
-    using QSettings::QSettings;
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
-protected:
-    bool event(QEvent *event) override {
-        if (event->type() == QEvent::UpdateRequest)
-            return true;
-        return QSettings::event(event);
-    }
-};
+// Whether something other than a regular file (or a link to one) is at `path`.
+bool holdsSomethingElse(const QString &path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
 
 } // namespace
 
 Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay,
                    std::chrono::milliseconds longestWait)
-    : m_settings(std::make_unique<LazySettings>(filePath, QSettings::IniFormat)), m_longestWait(longestWait) {
+    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_longestWait(longestWait) {
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(writeDelay);
     QObject::connect(&m_writeTimer, &QTimer::timeout, [this] { synchronize(); });
+    load();
 }
 
 Defaults::~Defaults() {
     synchronize();
+}
+
+void Defaults::load() {
+    // Opened without waiting: a FIFO would wait for a writer, which never comes.
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return; // none yet, or unreadable: the defaults hold, and a write will tell
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        Diagnostics::printLine(
+            QStringLiteral("Settings file %1 is not a regular file: it is not read, and settings "
+                           "are not saved")
+                .arg(m_filePath));
+        m_failureReported = true; // the reason every write fails, said once
+        return;
+    }
+    QFile file;
+    QByteArray text;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        text = file.readAll();
+    else
+        ::close(fd);
+    m_values = IniText::decode(text);
 }
 
 void Defaults::changed() {
@@ -58,44 +88,82 @@ void Defaults::changed() {
 
 bool Defaults::synchronize() {
     m_writeTimer.stop();
-    if (m_unwritten) {
-        m_settings->sync();
-        ++m_fileWrites;
-        // A failed write stays unwritten: the next change or synchronize() tries again.
-        m_unwritten = m_settings->status() != QSettings::NoError;
+    if (!m_unwritten)
+        return true;
+    if (const auto failure = writeFile()) {
+        // Unwritten still: the next change or synchronize() tries again.
+        if (!m_failureReported)
+            Diagnostics::printLine(QStringLiteral("Settings could not be saved: %1").arg(*failure));
+        m_failureReported = true;
+        return false;
     }
-    return !m_unwritten;
+    ++m_fileWrites;
+    m_unwritten = false;
+    m_failureReported = false;
+    return true;
+}
+
+std::optional<QString> Defaults::writeFile() {
+    if (holdsSomethingElse(m_filePath))
+        return QStringLiteral("%1 is not a regular file").arg(m_filePath);
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the folder %1").arg(folder);
+
+    const std::unique_ptr<QSaveFile> file =
+        m_openSaveFile ? m_openSaveFile(m_filePath) : std::make_unique<QSaveFile>(m_filePath);
+    if (!file->open(QIODevice::WriteOnly))
+        return file->errorString();
+    // A failed write or flush only marks the file as failed: QSaveFile would
+    // still put it in place if asked to commit. fsync() gives the disk's last
+    // word (some file systems find a full disk only then).
+    const QByteArray text = IniText::encode(m_values);
+    std::optional<QString> failure;
+    if (file->write(text) != text.size() || !file->flush())
+        failure = file->errorString();
+    else if (::fsync(file->handle()) != 0)
+        failure = systemError();
+    if (failure) {
+        file->cancelWriting();
+        return failure;
+    }
+    if (!file->commit())
+        return file->errorString();
+    return std::nullopt;
 }
 
 void Defaults::setBool(const QString &key, bool value) {
-    m_settings->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+    m_values.insert(key, value ? QStringLiteral("true") : QStringLiteral("false"));
     changed();
 }
 
 void Defaults::setDouble(const QString &key, double value) {
-    m_settings->setValue(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
+    m_values.insert(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
     changed();
 }
 
 void Defaults::setString(const QString &key, const QString &value) {
-    m_settings->setValue(key, value);
+    m_values.insert(key, value);
     changed();
 }
 
 void Defaults::setData(const QString &key, const QByteArray &value) {
-    m_settings->setValue(key, value);
+    m_values.insert(key, value);
     changed();
 }
 
 void Defaults::remove(const QString &key) {
-    m_settings->remove(key);
+    // As QSettings does: the key and every key of its group.
+    const QString group = key + QLatin1Char('/');
+    m_values.removeIf([&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); });
     changed();
 }
 
 std::optional<QVariant> Defaults::object(const QString &key) const {
-    if (!m_settings->contains(key))
+    const auto found = m_values.constFind(key);
+    if (found == m_values.cend())
         return std::nullopt;
-    return m_settings->value(key);
+    return *found;
 }
 
 std::optional<QString> Defaults::string(const QString &key) const {
@@ -133,9 +201,9 @@ std::optional<QByteArray> Defaults::data(const QString &key) const {
 }
 
 QStringList Defaults::allKeys() const {
-    return m_settings->allKeys();
+    return m_values.keys();
 }
 
 QString Defaults::filePath() const {
-    return m_settings->fileName();
+    return m_filePath;
 }

@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QSettings>
+#include <QMap>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QSaveFile;
 
 // The per-user defaults database: typed values under string keys, kept in an
 // INI file ($XDG_CONFIG_HOME/Quorrivel/Quorrivel.conf).
@@ -16,9 +19,20 @@
 // A value holds the moment it is set: every lookup sees it. The file is
 // written later, once changes pause for `writeDelay` (and at least every
 // `longestWait` while they go on), or when synchronize() is called; a slider
-// drag or a burst of toggles costs a few writes, not one per step. QSettings
-// replaces the file atomically, so a crash never leaves half a file behind;
-// the owner synchronizes before the program ends.
+// drag or a burst of toggles costs a few writes, not one per step; the owner
+// synchronizes before the program ends.
+//
+// The file on disk is always the old one or the whole new one: the new text
+// goes to a temporary file beside it, which replaces the old one only once
+// every byte of it is known to be on the disk. (QSettings' own write, in Qt
+// 6.4, puts an empty file in place when the disk is full.) A write that fails
+// prints "Settings could not be saved: <reason>", once until a write succeeds;
+// the values hold in memory and the next change or synchronize() tries again.
+//
+// The file is read with QSettings, and only when it is a regular file: reading
+// a FIFO would wait for a writer for ever. Anything else at its place (a FIFO,
+// a device, a folder) is left alone, read and written never, and said so in
+// one line; the defaults hold in memory.
 //
 // INI text carries no types, so the lookups decide by the stored text:
 // Booleans are "true" or "false", numbers are finite decimal numbers, data is
@@ -66,10 +80,21 @@ public:
     // How often this database has written its file.
     int fileWrites() const { return m_fileWrites; }
 
-private:
-    void changed();
+    // Opens the temporary file a write goes to; tests stand in one whose
+    // writes fail as on a full disk.
+    using SaveFileOpener = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
+    void setSaveFileOpener(SaveFileOpener opener) { m_openSaveFile = std::move(opener); }
 
-    std::unique_ptr<QSettings> m_settings;
+private:
+    void load();
+    void changed();
+    // Nothing when the file now holds every value, else why not.
+    std::optional<QString> writeFile();
+
+    QString m_filePath;
+    QMap<QString, QVariant> m_values;
+    SaveFileOpener m_openSaveFile;
+    bool m_failureReported = false;
     QTimer m_writeTimer;
     QElapsedTimer m_unwrittenSince;
     std::chrono::milliseconds m_longestWait;

@@ -5,9 +5,11 @@
 namespace Diagnostics {
 
 namespace {
+// Never destroyed: the settings store may still report from a static
+// destructor as the process ends.
 std::function<void(const QString &)> &sink() {
-    static std::function<void(const QString &)> instance;
-    return instance;
+    static auto *instance = new std::function<void(const QString &)>;
+    return *instance;
 }
 } // namespace
 

@@ -1,13 +1,13 @@
 #include "platform/SingleInstance.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/X11.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,8 +38,13 @@ int remainingMs(const QDeadlineTimer &deadline) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString &directory, const QString &name, QObject *parent)
-    : QObject(parent), m_lockPath(QDir(directory).filePath(name + QStringLiteral(".lock"))),
-      m_socketPath(QDir(directory).filePath(name + QStringLiteral(".socket"))) {}
+    : QObject(parent) {
+    // QDir("") is the working folder, which is no place for them.
+    if (directory.isEmpty())
+        return;
+    m_lockPath = QDir(directory).filePath(name + QStringLiteral(".lock"));
+    m_socketPath = QDir(directory).filePath(name + QStringLiteral(".socket"));
+}
 
 SingleInstance::~SingleInstance() {
     m_server.reset(); // removes the socket file before the lock goes
@@ -46,29 +52,65 @@ SingleInstance::~SingleInstance() {
         ::close(m_lockFd);
 }
 
-QString SingleInstance::runtimeDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+QString SingleInstance::privateDirectory(const QString &qtRuntimeLocation, const QString &fallbackParent,
+                                         QString *problem) {
+    if (!qtRuntimeLocation.isEmpty())
+        return qtRuntimeLocation;
+    const QString folder = QDir(fallbackParent).filePath(QStringLiteral("quorrivel-%1").arg(::getuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    const auto refuse = [&](const QString &why) {
+        *problem = QStringLiteral("%1 %2").arg(folder, why);
+        return QString();
+    };
+    // Anyone may have made it first, in a shared folder such as /tmp: what is
+    // there counts only when it is ours alone.
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(
+            QStringLiteral("cannot be created (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return refuse(
+            QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISDIR(status.st_mode))
+        return refuse(QStringLiteral("is not a folder"));
+    if (status.st_uid != ::getuid())
+        return refuse(QStringLiteral("belongs to another user"));
+    if ((status.st_mode & 07777) != 0700)
+        return refuse(
+            QStringLiteral("has mode %1, not 0700").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    return folder;
+}
+
+QString SingleInstance::runtimeDirectory(QString *problem) {
+    return privateDirectory(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                            QDir::tempPath(), problem);
 }
 
 QString SingleInstance::nameFor(const QString &display) {
-    static const QRegularExpression screenNumber(QStringLiteral("(:\\d+)\\.\\d+$"));
     QString server = display;
-    server.replace(screenNumber, QStringLiteral("\\1"));
+    if (const auto parsed = X11::parseDisplayName(display))
+        server = QStringLiteral("%1:%2").arg(parsed->host).arg(parsed->server);
     server.replace(QLatin1Char('/'), QLatin1Char('_'));
     return QStringLiteral("quorrivel-%1-%2").arg(::getuid()).arg(server);
 }
 
 SingleInstance::Claim SingleInstance::claim() {
     const auto unguarded = [this](const char *what) {
-        Diagnostics::printLine(QStringLiteral("SingleInstance: cannot %1 %2 (%3); running without the "
-                                              "one-instance check")
-                                   .arg(QLatin1String(what), m_lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+        Diagnostics::printLine(
+            QStringLiteral("SingleInstance: cannot %1 %2 (%3); running without the "
+                           "one-instance check")
+                .arg(QLatin1String(what), m_lockPath, QString::fromLocal8Bit(std::strerror(errno))));
         if (m_lockFd >= 0)
             ::close(m_lockFd);
         m_lockFd = -1;
         return Claim::first;
     };
-    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockPath.isEmpty())
+        return Claim::first;
+    // A link at the lock's name is not followed: it would make the open create
+    // or lock a file wherever it points.
+    m_lockFd =
+        ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0)
         return unguarded("open");
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {

@@ -20,14 +20,22 @@ class SingleInstance final : public QObject {
 
 public:
     // `directory` must be private to the user; `name` tells the lock and the
-    // socket apart from those of other displays.
+    // socket apart from those of other displays. With no directory there is
+    // nowhere safe for them: the claim lets the program run unguarded.
     SingleInstance(const QString &directory, const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The user's runtime directory, made private to the user when Qt creates it.
-    static QString runtimeDirectory();
-    // "quorrivel-<uid>-<display>", the display without its screen number
-    // (":0" and ":0.1" are one X server).
+    // A folder only this user can reach, or nothing (and why, in `problem`).
+    // Qt's runtime folder when it gives one (it checks the folder's owner and
+    // mode itself); else "quorrivel-<uid>" in `fallbackParent`, created with
+    // mode 0700 and taken only while it is a real folder of this user that
+    // nobody else may enter.
+    static QString privateDirectory(const QString &qtRuntimeLocation, const QString &fallbackParent,
+                                    QString *problem);
+    // The same for this process: Qt's runtime location, else the temporary folder.
+    static QString runtimeDirectory(QString *problem);
+    // "quorrivel-<uid>-<display>", the display as the X server it reaches:
+    // ":0", "unix:0" and ":0.1" are one server.
     static QString nameFor(const QString &display);
 
     enum class Claim {

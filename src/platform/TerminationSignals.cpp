@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> handlerFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it");
@@ -41,15 +44,16 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &m_previousTerm);
-    ::sigaction(SIGINT, &action, &m_previousInt);
+    static_assert(std::size(kSignals) == sizeof m_previous / sizeof m_previous[0]);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &m_previous[i]);
 }
 
 TerminationSignals::~TerminationSignals() {
     if (m_fds[0] < 0)
         return;
-    ::sigaction(SIGTERM, &m_previousTerm, nullptr);
-    ::sigaction(SIGINT, &m_previousInt, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &m_previous[i], nullptr);
     handlerFd.store(-1);
     delete m_notifier;
     ::close(m_fds[0]);

@@ -1,5 +1,6 @@
 #include "platform/X11.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <xcb/shape.h>
@@ -20,14 +21,23 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
     return data && data->present;
 }
 
-int displayScreenNumber() {
-    int number = 0;
+std::optional<DisplayName> parseDisplayName(const QString &name) {
     char *host = nullptr;
-    int display = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &number))
-        number = 0;
+    DisplayName parsed;
+    if (name.isEmpty() ||
+        !xcb_parse_display(QFile::encodeName(name).constData(), &host, &parsed.server, &parsed.screen))
+        return std::nullopt;
+    parsed.host = QFile::decodeName(host);
     free(host);
-    return number;
+    // xcb connects to "unix:N" through the same local socket as to ":N".
+    if (parsed.host == QLatin1String("unix"))
+        parsed.host.clear();
+    return parsed;
+}
+
+int displayScreenNumber() {
+    const auto display = parseDisplayName(qEnvironmentVariable("DISPLAY"));
+    return display ? display->screen : 0;
 }
 
 xcb_screen_t *screen(xcb_connection_t *connection, int number) {
@@ -42,8 +52,8 @@ xcb_screen_t *screen(xcb_connection_t *connection, int number) {
 
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
     if (hasExtension(connection, &xcb_shape_id)) {
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,
-                             0, 0, nullptr);
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, 0, nullptr);
         return true;
     }
     if (hasExtension(connection, &xcb_xfixes_id)) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRegion>
+#include <QString>
+#include <optional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -18,6 +20,17 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
 // Gives `window` an empty input shape, so that clicks go through it to what
 // lies below: with SHAPE, else with XFixes; false when the server has neither.
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window);
+
+// A display name taken apart as a connection reads it: ":0.1" is screen 1 of
+// server 0 on this machine. A local server has no host, whichever way it was
+// written (":0", "unix:0").
+struct DisplayName {
+    QString host;
+    int server = 0;
+    int screen = 0;
+};
+// Nothing when `name` is not a display name.
+std::optional<DisplayName> parseDisplayName(const QString &name);
 
 // The screen that $DISPLAY names (":0.1" is screen 1), as a connection to it
 // picks it; the first screen when the server has no such screen.

@@ -40,7 +40,8 @@ struct Picker : testing::Test {
             popup->close();
     }
     std::vector<Color> storedQuickColors() {
-        // Read back from the database, as the next start would.
+        // Read back from the file, as the next start would after a quit.
+        database.synchronize();
         Defaults again(file.path());
         AppSettings reloaded(again);
         return reloaded.quickColors.get();
@@ -108,12 +109,12 @@ TEST_F(Picker, OpeningLeavesTheDrawingColourBitIdentical) {
     for (const Color &colour : colours) {
         SCOPED_TRACE(ColorPickerView::colorHex(colour).toStdString());
         settings.selectedColor.set(colour);
-        const auto storedBefore = Defaults(file.path()).data("selectedColor");
+        const auto storedBefore = database.data("selectedColor");
         colorWrites.clear();
         open();
         EXPECT_TRUE(colorWrites.empty());
         EXPECT_EQ(settings.selectedColor.get(), colour);
-        EXPECT_EQ(Defaults(file.path()).data("selectedColor"), storedBefore);
+        EXPECT_EQ(database.data("selectedColor"), storedBefore);
         // The controls still show the colour's components.
         const Color::HSBA c = colour.hsba();
         EXPECT_EQ(picker->hue(), c.hue);

@@ -197,7 +197,7 @@ TEST_F(Toolbar, ToolMenuChecksOnlyTheCurrentToolAndWritesTheChoice) {
 
     clickAction(menu, "circle");
     EXPECT_EQ(settings.selectedTool.get(), DrawingTool::circle);
-    EXPECT_EQ(Defaults(file.path()).string("selectedTool"), "circle");
+    EXPECT_EQ(database.string("selectedTool"), "circle");
     EXPECT_EQ(bar->toolButton()->label(), "Circle");
     EXPECT_EQ(bar->toolButton()->iconName(), "circle");
     EXPECT_FALSE(bar->toolButton()->isSelected());
@@ -560,7 +560,7 @@ TEST_F(Toolbar, WidthPresetsSetExactlyTheirWidth) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }))
             << "choosing a width closes the menu";
     }
-    EXPECT_EQ(Defaults(file.path()).doubleValue("lineWidth"), 20.0);
+    EXPECT_EQ(database.doubleValue("lineWidth"), 20.0);
 }
 
 TEST_F(Toolbar, WidthSliderSnapsToWholePointsFromOneToThirty) {
@@ -584,7 +584,7 @@ TEST_F(Toolbar, WidthSliderSnapsToWholePointsFromOneToThirty) {
 TEST_F(Toolbar, WhiteboardItemTogglesTheModeAndShowsIt) {
     QTest::mouseClick(bar->whiteboardButton(), Qt::LeftButton);
     EXPECT_TRUE(settings.isWhiteboardMode.get());
-    EXPECT_EQ(Defaults(file.path()).boolValue("isWhiteboardMode"), true);
+    EXPECT_EQ(database.boolValue("isWhiteboardMode"), true);
     EXPECT_TRUE(bar->whiteboardButton()->isSelected());
     EXPECT_EQ(bar->whiteboardButton()->iconName(), "square.fill");
     EXPECT_EQ(bar->whiteboardButton()->foregroundColor(), bar->palette().color(QPalette::Highlight));

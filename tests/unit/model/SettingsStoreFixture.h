@@ -24,7 +24,10 @@ protected:
         file->sync();
     }
 
-    QVariant stored(const QString &key) const { return raw()->value(key); }
+    // What the database holds (the file before the store is started).
+    QVariant stored(const QString &key) const {
+        return m_defaults ? m_defaults->object(key).value_or(QVariant()) : raw()->value(key);
+    }
 
     // The file's lines as they are on the disk (QSettings objects in one
     // process share values not yet written).

@@ -1,10 +1,21 @@
 #include "platform/Defaults.h"
+#include "platform/Diagnostics.h"
+#include "platform/IniText.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -144,6 +155,303 @@ TEST_F(DefaultsTest, AFileThatCannotBeWrittenStaysUnwritten) {
     EXPECT_FALSE(d.synchronize());
     EXPECT_TRUE(d.hasUnwrittenChanges());
     EXPECT_EQ(d.boolValue("b"), true); // the value still holds in memory
+}
+
+// The lines the store prints, caught for the length of a test.
+class PrintedLines {
+public:
+    PrintedLines() {
+        Diagnostics::setSink([this](const QString &line) { lines.append(line); });
+    }
+    ~PrintedLines() { Diagnostics::setSink({}); }
+    QStringList lines;
+};
+
+// A temporary file whose writes fail as they do on a full disk.
+class FullDiskSaveFile final : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+
+protected:
+    qint64 writeData(const char *, qint64) override {
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
+};
+
+const QString kNotSaved = QStringLiteral("Settings could not be saved: ");
+
+TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWriteSucceeds) {
+    PrintedLines printed;
+    Defaults d(path, 1h);
+    d.setString("s", "old");
+    ASSERT_TRUE(d.synchronize());
+    const QByteArray before = onDisk();
+    const auto failWrites = [&] {
+        d.setSaveFileOpener([](const QString &file) { return std::make_unique<FullDiskSaveFile>(file); });
+    };
+
+    failWrites();
+    d.setString("s", "new");
+    EXPECT_FALSE(d.synchronize());
+    d.setBool("b", true);
+    EXPECT_FALSE(d.synchronize()); // tried again, said no more
+    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"})
+        << "the temporary file is removed";
+    EXPECT_EQ(printed.lines, QStringList{kNotSaved + "No space left on device"});
+    EXPECT_TRUE(d.hasUnwrittenChanges());
+    EXPECT_EQ(d.string("s"), "new"); // the values hold in memory
+    EXPECT_EQ(d.fileWrites(), 1);
+
+    // The disk has room again: the next write takes every value there.
+    d.setSaveFileOpener({});
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(onDiskHas("s=new"));
+    EXPECT_TRUE(onDiskHas("b=true"));
+    EXPECT_EQ(printed.lines.size(), 1);
+
+    // A failure after a success is news again.
+    failWrites();
+    d.setString("s", "newer");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(printed.lines.size(), 2);
+    EXPECT_TRUE(onDiskHas("s=new"));
+}
+
+// A real full file system: a small tmpfs in a mount namespace of a child
+// process, filled up, then given back one page, as a disk fills and frees.
+TEST_F(DefaultsTest, OnAFullFileSystemTheFileIsTheOldOneOrTheWholeNewOne) {
+    const QString mountPoint = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const auto outcome = test::inChildProcess([&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=32k") != 0)
+            return QStringLiteral("skip: no tmpfs can be mounted here (%1)").arg(std::strerror(errno));
+        QStringList lines;
+        Diagnostics::setSink([&](const QString &line) { lines.append(line); });
+        const QString file = mountPoint + "/Quorrivel.conf";
+        const auto read = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+        };
+        Defaults d(file, 1h);
+        for (int i = 0; i < 40; ++i)
+            d.setString(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
+        if (!d.synchronize())
+            return QStringLiteral("the first write failed: %1").arg(lines.join('|'));
+        const QByteArray before = read();
+
+        // Fill the rest of the file system.
+        const int filler =
+            ::open(QFile::encodeName(mountPoint + "/filler").constData(), O_WRONLY | O_CREAT, 0600);
+        const QByteArray page(4096, 'f');
+        while (::write(filler, page.constData(), std::size_t(page.size())) > 0) {
+        }
+        d.setString("long", QString(6000, 'x'));
+        if (d.synchronize())
+            return QStringLiteral("a write on a full file system succeeded");
+        if (read() != before)
+            return QStringLiteral("after a write on a full disk the file holds: %1")
+                .arg(QString::fromUtf8(read()));
+
+        // One page free again: too little for the new text.
+        if (::ftruncate(filler, ::lseek(filler, 0, SEEK_END) - page.size()) != 0)
+            return QStringLiteral("cannot free a page");
+        d.setString("more", "y");
+        if (!d.synchronize() && read() != before)
+            return QStringLiteral("with one page free the file holds: %1").arg(QString::fromUtf8(read()));
+        ::close(filler);
+        ::unlink(QFile::encodeName(mountPoint + "/filler").constData());
+        if (!d.synchronize())
+            return QStringLiteral("a write with room failed");
+        if (!read().contains("\nlong=xxx") || !read().contains("\nmore=y\n"))
+            return QStringLiteral("with room the file holds: %1").arg(QString::fromUtf8(read()));
+        if (lines.size() != 1 || !lines[0].startsWith(kNotSaved))
+            return QStringLiteral("printed: %1").arg(lines.join('|'));
+        return QString();
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+    if (outcome.report.startsWith("skip:"))
+        GTEST_SKIP() << outcome.report.toStdString();
+    EXPECT_EQ(outcome.report.toStdString(), "");
+}
+
+// As an ordinary user (the tests may run as root, whom no permission stops).
+TEST_F(DefaultsTest, AFileOrFolderThatCannotBeWrittenIsReportedOnce) {
+    const struct {
+        const char *what;
+        QFile::Permissions file, folder;
+    } cases[] = {
+        {"a read-only file", QFile::ReadOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner},
+        {"a read-only folder", QFile::ReadOwner | QFile::WriteOwner, QFile::ReadOwner | QFile::ExeOwner},
+    };
+    // Only the folder's owner may enter it, and the child has to.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(c.what);
+        const QString file = folder + "/Quorrivel.conf";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[General]\ns=old\n");
+        }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), test::kNobody, test::kNobody), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), test::kNobody, test::kNobody), 0);
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+
+        const auto outcome = test::inChildProcess(
+            [&] {
+                PrintedLines printed;
+                Defaults d(file, 1h);
+                if (d.string("s") != "old")
+                    return QStringLiteral("the file was not read");
+                d.setString("s", "new");
+                const bool first = d.synchronize();
+                d.setString("t", "x");
+                const bool second = d.synchronize();
+                if (first || second || d.string("s") != "new")
+                    return QStringLiteral("a write succeeded, or the value was lost");
+                return printed.lines.join('\n');
+            },
+            std::chrono::seconds(20), test::kNobody);
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.count('\n'), 0) << outcome.report.toStdString();
+        EXPECT_TRUE(outcome.report.startsWith(kNotSaved)) << outcome.report.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("[General]\ns=old\n"));
+        QFile::setPermissions(folder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); // so it can be removed
+    }
+}
+
+// A FIFO would hold the start-up for ever; a folder or a device is no settings
+// file either. Run in a child process that is stopped if it waits.
+TEST_F(DefaultsTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        mode_t kind;
+    } cases[] = {
+        {"a FIFO", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         S_IFIFO},
+        {"a folder", [](const QString &p) { return QDir().mkpath(p); }, S_IFDIR},
+        {"a link to a device", [](const QString &p) { return QFile::link("/dev/null", p); }, S_IFCHR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(c.what));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(c.make(file));
+        const auto outcome = test::inChildProcess(
+            [&] {
+                PrintedLines printed;
+                Defaults d(file, 1h);
+                if (!d.allKeys().isEmpty())
+                    return QStringLiteral("something was read");
+                d.setBool("b", true);
+                if (d.synchronize() || d.boolValue("b") != true)
+                    return QStringLiteral("a write succeeded, or the value was lost");
+                return printed.lines.join('\n');
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.toStdString(),
+                  QStringLiteral(
+                      "Settings file %1 is not a regular file: it is not read, and settings are not saved")
+                      .arg(file)
+                      .toStdString());
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, c.kind);
+    }
+}
+
+// Files that QSettings wrote (every earlier version of the program) read the
+// same, and a rewrite changes only what changed.
+TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWouldWriteIt) {
+    const QString other = dir.filePath("other.conf");
+    for (const QString &file : {path, other}) {
+        QSettings old(file, QSettings::IniFormat);
+        old.setValue("isAnnotationEnabled", "true");
+        old.setValue("lineWidth", "4.5");
+        old.setValue("selectedColor", QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
+        old.setValue("note", "a, b; c = \"d\" \\ \u00e9\u4e2d");
+        old.setValue("Window/geometry", QByteArray("\x01\x02\xff", 3));
+        old.sync();
+        ASSERT_EQ(old.status(), QSettings::NoError);
+    }
+    Defaults d(path, 1h);
+    EXPECT_EQ(d.boolValue("isAnnotationEnabled"), true);
+    EXPECT_EQ(d.doubleValue("lineWidth"), 4.5);
+    EXPECT_EQ(d.data("selectedColor"), QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
+    EXPECT_EQ(d.string("note"), QString("a, b; c = \"d\" \\ \u00e9\u4e2d"));
+    EXPECT_EQ(d.data("Window/geometry"), QByteArray("\x01\x02\xff", 3));
+
+    d.setDouble("lineWidth", 6);
+    ASSERT_TRUE(d.synchronize());
+    QSettings old(other, QSettings::IniFormat);
+    old.setValue("lineWidth", "6");
+    old.sync();
+    QFile expected(other);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(onDisk(), expected.readAll());
+}
+
+// The text is QSettings' own, value for value: whatever QSettings wrote reads
+// back, and what is written here reads back through QSettings.
+TEST(IniText, IsWhatQSettingsWrites) {
+    const std::vector<std::pair<QString, QVariant>> entries = {
+        {"plain", QString("hello")},
+        {"empty", QString()},
+        {"spaces", QString("  padded  ")},
+        {"separators", QString("a;b,c=d")},
+        {"escapes", QString("tab\there\nline \"quoted\" back\\slash\r\a\b\f\v")},
+        {"control", QString("x\x01"
+                            "1y\x1f"
+                            "f")},
+        {"at", QString("@ByteArray(not really)")},
+        {"unicode", QString("\u00e9t\u00e9 \u4e2d\u6587 \U0001F600")},
+        {"bytes", QByteArray("\x00\x01"
+                             "9"
+                             "\x7f\x80\xff {\"k\": 1}",
+                             15)},
+        {"emptyBytes", QByteArray("")},
+        {"list", QStringList{"a", "b c", "d,e"}},
+        {"point", QPoint(3, -4)},
+        {"rect", QRect(1, 2, 30, 40)},
+        {"size", QSize(5, 6)},
+        {"number", 42},
+        {"key with spaces & \u00fc\u4e2d", QString("v")},
+        {"Group/nested/key", QString("deep")},
+        {"general/x", QString("not the General section")},
+        {"Zeta/a", QString("last section")},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("q.conf");
+    QMap<QString, QVariant> values;
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        for (const auto &[key, value] : entries) {
+            settings.setValue(key, value);
+            values.insert(key, value);
+        }
+    }
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray expected = written.readAll();
+    const QByteArray text = IniText::encode(values);
+    EXPECT_EQ(text, expected) << "ours:\n"
+                              << text.toStdString() << "\nQSettings':\n"
+                              << expected.toStdString();
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {

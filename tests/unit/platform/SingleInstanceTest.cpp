@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -12,6 +13,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -113,7 +115,7 @@ TEST_F(SingleInstanceTest, TheClaimEndsWithItsHolder) {
     {
         SingleInstance running(dir.path(), name);
         ASSERT_EQ(running.claim(), SingleInstance::Claim::first);
-    running.listen();
+        running.listen();
         socketPath = running.socketPath();
     }
     EXPECT_FALSE(QFile::exists(socketPath));
@@ -165,8 +167,110 @@ TEST_F(SingleInstanceTest, AnythingButTheSettingsRequestIsCutOffUnheard) {
 TEST(SingleInstanceName, NamesTheUserAndTheXServer) {
     const QString name = SingleInstance::nameFor(QStringLiteral(":0"));
     EXPECT_EQ(name, QStringLiteral("quorrivel-%1-:0").arg(::getuid()));
-    EXPECT_EQ(SingleInstance::nameFor(QStringLiteral(":0.1")), name); // another screen of the same server
-    EXPECT_NE(SingleInstance::nameFor(QStringLiteral(":1")), name);
-    EXPECT_NE(SingleInstance::nameFor(QStringLiteral(":10")), name);
+    // Every spelling of the local server 0, any of its screens.
+    for (const char *same : {":0.1", "unix:0", "unix:0.0", ":0.0"})
+        EXPECT_EQ(SingleInstance::nameFor(QString::fromLatin1(same)), name) << same;
+    for (const char *other : {":1", ":10", "unix:1", "remote:0", "localhost:0"})
+        EXPECT_NE(SingleInstance::nameFor(QString::fromLatin1(other)), name) << other;
+    EXPECT_EQ(SingleInstance::nameFor(QStringLiteral("remote:0.1")),
+              SingleInstance::nameFor(QStringLiteral("remote:0")));
     EXPECT_FALSE(SingleInstance::nameFor(QStringLiteral("/tmp/x/host:0")).contains(QLatin1Char('/')));
+}
+
+// Where the lock and the socket go when Qt has no runtime folder (the
+// variable unset, or naming a missing folder or one of another user).
+class PrivateFolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir parent;
+    const QString expected = parent.filePath(QStringLiteral("quorrivel-%1").arg(::getuid()));
+    QString problem;
+
+    QString privateFolder() { return SingleInstance::privateDirectory(QString(), parent.path(), &problem); }
+    mode_t modeOf(const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        return status.st_mode;
+    }
+};
+
+TEST_F(PrivateFolderTest, QtsRuntimeFolderIsUsedWhenThereIsOne) {
+    EXPECT_EQ(SingleInstance::privateDirectory(QStringLiteral("/run/user/1000"), parent.path(), &problem),
+              QStringLiteral("/run/user/1000"));
+    EXPECT_FALSE(QFile::exists(expected));
+}
+
+TEST_F(PrivateFolderTest, WithoutOneAFolderOfTheUsersOwnIsMadeAndUsed) {
+    ::umask(022);
+    ASSERT_EQ(privateFolder(), expected) << problem.toStdString();
+    EXPECT_EQ(modeOf(expected) & 07777, mode_t(0700));
+    EXPECT_EQ(privateFolder(), expected) << "found again at the next start";
+
+    SingleInstance running(privateFolder(), QStringLiteral("quorrivel-test"));
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::first);
+    running.listen();
+    EXPECT_TRUE(running.socketPath().startsWith(expected + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(running.socketPath()));
+    SingleInstance later(privateFolder(), QStringLiteral("quorrivel-test"));
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::alreadyTaken);
+}
+
+TEST_F(PrivateFolderTest, AFolderAnyoneElseCouldHavePlantedIsRefused) {
+    QTemporaryDir elsewhere; // the user's own, 0700: only the link is wrong
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a folder of another user",
+         [&] {
+             return QDir().mkdir(expected) &&
+                    (::geteuid() != 0 ||
+                     ::chown(QFile::encodeName(expected).constData(), test::kNobody, test::kNobody) == 0);
+         }},
+        {"a folder open to others",
+         [&] { return QDir().mkdir(expected) && ::chmod(QFile::encodeName(expected), 0755) == 0; }},
+        {"a link to a folder", [&] { return QFile::link(elsewhere.path(), expected); }},
+        {"a file", [&] { return QFile(expected).open(QIODevice::WriteOnly); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) == "a folder of another user" && ::geteuid() != 0) {
+            ADD_FAILURE() << "only root can give a folder to another user; run as root";
+            continue;
+        }
+        ASSERT_TRUE(c.plant());
+        problem.clear();
+        EXPECT_EQ(privateFolder(), QString());
+        EXPECT_TRUE(problem.startsWith(expected)) << problem.toStdString();
+        QFile::remove(expected);
+        QDir(expected).removeRecursively();
+        QDir().rmdir(expected);
+    }
+}
+
+TEST_F(PrivateFolderTest, NoFolderMeansNoLockAndNoSocketAnywhere) {
+    QTemporaryDir workingFolder;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    {
+        SingleInstance unguarded(QString(), QStringLiteral("quorrivel-test"));
+        EXPECT_EQ(unguarded.claim(), SingleInstance::Claim::first);
+        unguarded.listen();
+        EXPECT_EQ(
+            QDir(workingFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList());
+        SingleInstance another(QString(), QStringLiteral("quorrivel-test"));
+        EXPECT_EQ(another.claim(), SingleInstance::Claim::first);
+    }
+    QDir::setCurrent(previous);
+}
+
+// A link at the lock's name is not followed: the open would create a file
+// wherever it points (or lock one).
+TEST_F(SingleInstanceTest, ALinkAtTheLocksNameIsNotFollowed) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("planted");
+    ASSERT_TRUE(QFile::link(target, dir.filePath(name + ".lock")));
+    SingleInstance instance(dir.path(), name);
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::first); // runs, unguarded
+    EXPECT_FALSE(QFile::exists(target));
 }

@@ -15,7 +15,7 @@ void previousHandler(int) {
 // Each signal reaches the event loop as received(), never the handler that was
 // there before; that handler is back once the object is gone.
 TEST(TerminationSignals, SignalsArriveThroughTheEventLoopAndThePreviousHandlerReturns) {
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
         struct sigaction previous {
         }, original{};
