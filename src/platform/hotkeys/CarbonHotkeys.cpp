@@ -94,8 +94,7 @@ void regrabHotKeys() {
     std::vector<std::pair<OpaqueEventHotKeyRef *, OSStatus>> refusals;
     for (OpaqueEventHotKeyRef *hotKey : moved) {
         const OSStatus status = keys.grab(hotKey->combo);
-        // A refusal is told once, when the hot key stops working, not at each later change that leaves it
-        // refused.
+        // Told once, when the hot key stops working, not at each later change.
         if (status != noErr && hotKey->grabbed)
             refusals.emplace_back(hotKey, status);
         hotKey->grabbed = status == noErr;
