@@ -5,6 +5,8 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 
+#include <algorithm>
+
 using namespace hotkeys;
 
 namespace {
@@ -18,7 +20,15 @@ HotkeyManager &HotkeyManager::shared() {
     return *manager;
 }
 
-HotkeyManager::HotkeyManager() = default;
+HotkeyManager::HotkeyManager() {
+    m_refusals = observeHotKeyRefusals([this](EventHotKeyRef ref, EventHotKeyID hotKeyID, OSStatus status) {
+        const auto action = m_hotkeyActions.find(hotKeyID.id);
+        // Tests make several managers; each reports its own hot keys.
+        if (std::find(m_hotkeyRefs.begin(), m_hotkeyRefs.end(), ref) != m_hotkeyRefs.end() &&
+            action != m_hotkeyActions.end())
+            reportRefusal(action->second, status);
+    });
+}
 
 HotkeyManager::~HotkeyManager() {
     if (&HotkeyRegistrar::shared() == this)
@@ -44,6 +54,10 @@ void HotkeyManager::registerHotkey(HotkeyAction action, const HotkeyConfig &conf
         m_hotkeyActions[hotKeyID.id] = action;
         return;
     }
+    reportRefusal(action, status);
+}
+
+void HotkeyManager::reportRefusal(HotkeyAction action, OSStatus status) {
     Diagnostics::printLine(
         QStringLiteral("Failed to register hotkey for %1: %2").arg(displayName(action)).arg(status));
 }

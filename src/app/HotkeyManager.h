@@ -11,7 +11,9 @@
 
 // Makes the bound shortcuts work system-wide: one hot key per binding, one
 // event handler for their presses, and each press posted as the action's
-// notification in a later turn of the main loop.
+// notification in a later turn of the main loop. The hot keys follow the
+// keyboard layout by themselves; one that a layout switch leaves on a key
+// another program holds is reported as a refused registration is.
 class HotkeyManager : public QObject, public HotkeyRegistrar {
     Q_OBJECT
 
@@ -44,10 +46,12 @@ public:
 
 private:
     void handleHotkeyAction(HotkeyAction action);
+    static void reportRefusal(HotkeyAction action, hotkeys::OSStatus status);
     static hotkeys::OSStatus handleEvent(hotkeys::EventRef event, void *userData);
 
     std::vector<hotkeys::EventHotKeyRef> m_hotkeyRefs;
     std::uint32_t m_hotkeyIDCounter = 1; // never reset: identifiers are not reused
     std::map<std::uint32_t, HotkeyAction> m_hotkeyActions;
     hotkeys::EventHandlerRef m_eventHandlerRef = nullptr;
+    Cancellable m_refusals;
 };

@@ -17,6 +17,7 @@ struct OpaqueEventHotKeyRef {
     KeyCombo combo;
     EventHotKeyID hotKeyID;
     EventTargetRef target;
+    bool grabbed = true; // false while another client holds its keys under the current layout
 };
 
 struct OpaqueEventHandlerRef {
@@ -45,6 +46,7 @@ struct Registry {
     OpaqueEventTargetRef applicationTarget;
     std::vector<std::unique_ptr<OpaqueEventHotKeyRef>> hotKeys;
     std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers; // newest first
+    std::vector<std::shared_ptr<HotKeyRefusalObserver>> refusalObservers;
 };
 
 Registry &registry() {
@@ -71,6 +73,45 @@ OSStatus dispatchPress(const KeyCombo &combo) {
     return eventNotHandledErr;
 }
 
+// The keyboard layout changed: each hot key whose symbol moved to other keys
+// is grabbed again there.
+void regrabHotKeys() {
+    Registry &r = registry();
+    KeyGrabber &keys = grabber();
+    // Hot keys that stayed on their keys are left alone: a press that comes
+    // while a key is released and grabbed again goes elsewhere, and X reports
+    // a new keyboard each time the user types on another one.
+    std::vector<OpaqueEventHotKeyRef *> moved;
+    for (const auto &hotKey : r.hotKeys) {
+        if (!keys.isGrabbedOnCurrentKeys(hotKey->combo))
+            moved.push_back(hotKey.get());
+    }
+    // All are released before any is grabbed: two hot keys may trade keys (W
+    // and Z between us and fr), and releasing one's old key after the other
+    // was grabbed there would take the new grab with it.
+    for (OpaqueEventHotKeyRef *hotKey : moved)
+        keys.ungrab(hotKey->combo);
+    std::vector<std::pair<OpaqueEventHotKeyRef *, OSStatus>> refusals;
+    for (OpaqueEventHotKeyRef *hotKey : moved) {
+        const OSStatus status = keys.grab(hotKey->combo);
+        // Told once, when the hot key stops working, not at each later change.
+        if (status != noErr && hotKey->grabbed)
+            refusals.emplace_back(hotKey, status);
+        hotKey->grabbed = status == noErr;
+    }
+    // An observer may unregister hot keys or stop observing: neither is reported to afterwards.
+    const auto observers = r.refusalObservers;
+    const auto contains = [](const auto &list, const auto *item) {
+        return std::any_of(list.begin(), list.end(), [&](const auto &entry) { return entry.get() == item; });
+    };
+    for (const auto &[hotKey, status] : refusals) {
+        for (const auto &observer : observers) {
+            if (contains(r.hotKeys, hotKey) && contains(r.refusalObservers, observer.get()))
+                (*observer)(hotKey, hotKey->hotKeyID, status);
+        }
+    }
+}
+
 std::unique_ptr<KeyGrabber> &activeGrabber() {
     static std::unique_ptr<KeyGrabber> backend;
     return backend;
@@ -85,12 +126,14 @@ KeyGrabber &grabber() {
         if (!backend)
             qFatal("Global hot keys need Qt's X11 connection; tests install the in-memory grabber");
         backend->setPressHandler(dispatchPress);
+        backend->setMappingChangeHandler(regrabHotKeys);
     }
     return *backend;
 }
 
 void installGrabber(std::unique_ptr<KeyGrabber> backend) {
     backend->setPressHandler(dispatchPress);
+    backend->setMappingChangeHandler(regrabHotKeys);
     activeGrabber() = std::move(backend);
 }
 
@@ -174,6 +217,15 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
 
 std::size_t registeredHotKeyCount() {
     return registry().hotKeys.size();
+}
+
+Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer) {
+    auto record = std::make_shared<HotKeyRefusalObserver>(std::move(observer));
+    registry().refusalObservers.push_back(record);
+    return Cancellable([weak = std::weak_ptr(record)] {
+        if (const auto observer = weak.lock())
+            std::erase(registry().refusalObservers, observer);
+    });
 }
 
 } // namespace hotkeys

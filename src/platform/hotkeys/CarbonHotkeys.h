@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Cancellable.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // System-wide hot keys in the shape of the classic event-manager calls:
@@ -92,5 +95,15 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
 
 // How many hot keys this process holds (for tests and diagnostics).
 std::size_t registeredHotKeyCount();
+
+// A hot key stands on the key that carries its symbol in the current keyboard
+// layout. When the layout changes, every registered hot key whose symbol moved
+// is grabbed again, under the same reference and identity, on the key that
+// carries it now. One that another client holds there keeps its registration
+// without a key (it is tried again at each later change), and each observer
+// hears of the refusal, once, with the status a registration would have got.
+using HotKeyRefusalObserver =
+    std::function<void(EventHotKeyRef hotKey, EventHotKeyID hotKeyID, OSStatus status)>;
+[[nodiscard]] Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer);
 
 } // namespace hotkeys

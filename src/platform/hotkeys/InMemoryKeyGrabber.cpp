@@ -23,10 +23,17 @@ OSStatus InMemoryKeyGrabber::grab(const KeyCombo &combo) {
 
 void InMemoryKeyGrabber::ungrab(const KeyCombo &combo) {
     std::erase(m_grabs, combo);
+    std::erase(m_staleGrabs, combo);
+}
+
+bool InMemoryKeyGrabber::isGrabbedOnCurrentKeys(const KeyCombo &combo) {
+    return isGrabbed(combo) && !contains(m_staleGrabs, combo);
 }
 
 OSStatus InMemoryKeyGrabber::press(const KeyCombo &combo) const {
-    return isGrabbed(combo) ? deliverPress(combo) : eventNotHandledErr;
+    if (!isGrabbed(combo) || contains(m_staleGrabs, combo))
+        return eventNotHandledErr;
+    return deliverPress(combo);
 }
 
 bool InMemoryKeyGrabber::isGrabbed(const KeyCombo &combo) const {
@@ -40,6 +47,16 @@ void InMemoryKeyGrabber::holdByOtherClient(const KeyCombo &combo) {
 
 void InMemoryKeyGrabber::releaseFromOtherClient(const KeyCombo &combo) {
     std::erase(m_heldElsewhere, combo);
+}
+
+void InMemoryKeyGrabber::changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes) {
+    for (const KeyCombo &combo : m_grabs) {
+        const bool moved =
+            std::find(movedKeyCodes.begin(), movedKeyCodes.end(), combo.keyCode) != movedKeyCodes.end();
+        if (moved && !contains(m_staleGrabs, combo))
+            m_staleGrabs.push_back(combo);
+    }
+    deliverMappingChange();
 }
 
 } // namespace hotkeys

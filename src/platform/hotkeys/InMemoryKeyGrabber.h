@@ -7,14 +7,17 @@
 namespace hotkeys {
 
 // Hot keys without a display: combinations are claimed in a list, and tests
-// press them or make them look taken by another program.
+// press them, make them look taken by another program or move their keys to
+// other places with a change of the keyboard layout.
 class InMemoryKeyGrabber final : public KeyGrabber {
 public:
     OSStatus grab(const KeyCombo &combo) override;
     void ungrab(const KeyCombo &combo) override;
+    bool isGrabbedOnCurrentKeys(const KeyCombo &combo) override;
 
-    // Presses a combination as the user would; the status the handlers returned,
-    // or eventNotHandledErr when nothing has grabbed it.
+    // Presses the key that carries the combination's symbol now, as the user
+    // would; the status the handlers returned, or eventNotHandledErr when
+    // nothing has grabbed that key.
     OSStatus press(const KeyCombo &combo) const;
 
     bool isGrabbed(const KeyCombo &combo) const;
@@ -24,8 +27,14 @@ public:
     void holdByOtherClient(const KeyCombo &combo);
     void releaseFromOtherClient(const KeyCombo &combo);
 
+    // The keyboard layout changed, as a switch with setxkbmap does: the
+    // symbols of `movedKeyCodes` (virtual key codes) are on other keys now,
+    // so grabs made for them stand on keys that no longer carry them.
+    void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes);
+
 private:
     std::vector<KeyCombo> m_grabs;
+    std::vector<KeyCombo> m_staleGrabs; // grabbed before their keys moved
     std::vector<KeyCombo> m_heldElsewhere;
 };
 

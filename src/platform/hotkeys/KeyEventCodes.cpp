@@ -1,33 +1,27 @@
 #include "platform/hotkeys/KeyEventCodes.h"
 
-#include "platform/X11.h"
 #include "platform/hotkeys/VirtualKeyCodes.h"
+#include "platform/hotkeys/X11KeyboardMapping.h"
 
 #include <QKeyEvent>
 #include <X11/keysym.h>
 #include <array>
 #include <utility>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 namespace VirtualKeyCodes {
 
 namespace {
 
 // The keysym at `level` of an X keycode (0 unshifted, 1 shifted), from the
-// keyboard mapping of Qt's connection.
+// current keyboard mapping of Qt's connection: a key is named by its label
+// under the layout in use now.
 std::optional<std::uint32_t> keysymAt(std::uint32_t keycode, int level) {
     if (keycode == 0 || keycode > 255)
         return std::nullopt;
-    xcb_connection_t *connection = X11::qtConnection();
-    if (!connection)
+    hotkeys::X11KeyboardMapping *mapping = hotkeys::X11KeyboardMapping::shared();
+    if (!mapping)
         return std::nullopt;
-    // Allocated once for the life of the process, like the connection it reads.
-    static xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(connection);
-    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), level);
-    if (keysym == XCB_NO_SYMBOL)
-        return std::nullopt;
-    return keysym;
+    return mapping->keysym(std::uint8_t(keycode), level);
 }
 
 } // namespace
@@ -57,24 +51,12 @@ std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
         return XK_F1 + std::uint32_t(key - Qt::Key_F1);
     static const std::array<std::pair<int, std::uint32_t>, 19> kNamed{{
-        {Qt::Key_Space, XK_space},
-        {Qt::Key_Return, XK_Return},
-        {Qt::Key_Enter, XK_KP_Enter},
-        {Qt::Key_Tab, XK_Tab},
-        {Qt::Key_Backtab, XK_Tab},
-        {Qt::Key_Backspace, XK_BackSpace},
-        {Qt::Key_Escape, XK_Escape},
-        {Qt::Key_Delete, XK_Delete},
-        {Qt::Key_Insert, XK_Insert},
-        {Qt::Key_Help, XK_Help},
-        {Qt::Key_Home, XK_Home},
-        {Qt::Key_End, XK_End},
-        {Qt::Key_PageUp, XK_Prior},
-        {Qt::Key_PageDown, XK_Next},
-        {Qt::Key_Left, XK_Left},
-        {Qt::Key_Right, XK_Right},
-        {Qt::Key_Up, XK_Up},
-        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Space, XK_space},   {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},       {Qt::Key_Backtab, XK_Tab},   {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Escape, XK_Escape}, {Qt::Key_Delete, XK_Delete}, {Qt::Key_Insert, XK_Insert},
+        {Qt::Key_Help, XK_Help},     {Qt::Key_Home, XK_Home},     {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Prior},  {Qt::Key_PageDown, XK_Next}, {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},   {Qt::Key_Up, XK_Up},         {Qt::Key_Down, XK_Down},
         {Qt::Key_Clear, XK_Clear},
     }};
     for (const auto &[qtKey, keysym] : kNamed) {

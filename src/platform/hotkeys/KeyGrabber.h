@@ -19,24 +19,40 @@ struct KeyCombo {
 class KeyGrabber {
 public:
     using PressHandler = std::function<OSStatus(const KeyCombo &)>;
+    using MappingChangeHandler = std::function<void()>;
 
     virtual ~KeyGrabber() = default;
 
-    // noErr, eventHotKeyExistsErr when another client holds the combination,
-    // eventHotKeyInvalidErr when the keyboard has no such key.
+    // Claims the combination on the keys that carry its symbol in the current
+    // keyboard layout. noErr, eventHotKeyExistsErr when another client holds
+    // the combination, eventHotKeyInvalidErr when the keyboard has no such key.
     virtual OSStatus grab(const KeyCombo &combo) = 0;
+    // Releases the keys the combination was grabbed on; nothing when it is not grabbed.
     virtual void ungrab(const KeyCombo &combo) = 0;
+    // Whether the combination is grabbed on exactly the keys that carry its
+    // symbol now; after a change of the layout its grab may stand elsewhere.
+    virtual bool isGrabbedOnCurrentKeys(const KeyCombo &combo) = 0;
 
     void setPressHandler(PressHandler handler) { m_pressHandler = std::move(handler); }
+    // Hears that the keyboard layout changed, once for a burst of changes:
+    // grabs made before stand on keys that may no longer carry their symbols.
+    void setMappingChangeHandler(MappingChangeHandler handler) {
+        m_mappingChangeHandler = std::move(handler);
+    }
 
 protected:
     // Hands a press of a grabbed combination to the hot-key registry; returns its status.
     OSStatus deliverPress(const KeyCombo &combo) const {
         return m_pressHandler ? m_pressHandler(combo) : eventNotHandledErr;
     }
+    void deliverMappingChange() const {
+        if (m_mappingChangeHandler)
+            m_mappingChangeHandler();
+    }
 
 private:
     PressHandler m_pressHandler;
+    MappingChangeHandler m_mappingChangeHandler;
 };
 
 class InMemoryKeyGrabber;

@@ -2,11 +2,10 @@
 
 #include "platform/X11.h"
 #include "platform/hotkeys/VirtualKeyCodes.h"
+#include "platform/hotkeys/X11KeyboardMapping.h"
 
 #include <QCoreApplication>
-#include <X11/keysym.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,82 +36,57 @@ std::uint16_t xModifiers(UInt32 carbon) {
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
     // Key grabs are core requests: no extension to ask for.
     xcb_connection_t *connection = X11::qtConnection();
-    if (!connection)
+    X11KeyboardMapping *mapping = X11KeyboardMapping::shared();
+    if (!connection || !mapping)
         return nullptr;
     std::vector<std::uint32_t> roots;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem; xcb_screen_next(&it))
         roots.push_back(it.data->root);
-    return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(connection, std::move(roots)));
+    return std::unique_ptr<X11KeyGrabber>(new X11KeyGrabber(connection, std::move(roots), mapping));
 }
 
-X11KeyGrabber::X11KeyGrabber(xcb_connection_t *connection, std::vector<std::uint32_t> roots)
-    : m_connection(connection), m_roots(std::move(roots)), m_symbols(xcb_key_symbols_alloc(connection)),
-      m_numLockMask(findNumLockMask()) {
+X11KeyGrabber::X11KeyGrabber(xcb_connection_t *connection, std::vector<std::uint32_t> roots,
+                             X11KeyboardMapping *mapping)
+    : m_connection(connection), m_roots(std::move(roots)), m_mapping(mapping) {
     QCoreApplication::instance()->installNativeEventFilter(this);
+    m_mappingChanges =
+        QObject::connect(mapping, &X11KeyboardMapping::changed, [this] { deliverMappingChange(); });
 }
 
 X11KeyGrabber::~X11KeyGrabber() {
+    QObject::disconnect(m_mappingChanges);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    xcb_key_symbols_free(m_symbols);
-}
-
-std::uint16_t X11KeyGrabber::findNumLockMask() const {
-    std::uint16_t mask = 0;
-    xcb_keycode_t *numLockCodes = xcb_key_symbols_get_keycode(m_symbols, XK_Num_Lock);
-    auto *reply =
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
-    if (reply && numLockCodes) {
-        const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(reply);
-        const int perModifier = reply->keycodes_per_modifier;
-        for (int modifier = 0; modifier < 8; ++modifier) {
-            for (int i = 0; i < perModifier; ++i) {
-                const xcb_keycode_t code = map[modifier * perModifier + i];
-                for (const xcb_keycode_t *n = numLockCodes; code != XCB_NO_SYMBOL && *n != XCB_NO_SYMBOL;
-                     ++n) {
-                    if (*n == code)
-                        mask |= std::uint16_t(1u << modifier);
-                }
-            }
-        }
-    }
-    std::free(reply);
-    std::free(numLockCodes);
-    return mask;
 }
 
 std::vector<std::uint16_t> X11KeyGrabber::lockVariants() const {
     std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
-    if (m_numLockMask) {
-        variants.push_back(m_numLockMask);
-        variants.push_back(std::uint16_t(m_numLockMask | XCB_MOD_MASK_LOCK));
+    if (const std::uint16_t numLock = m_mapping->numLockMask()) {
+        variants.push_back(numLock);
+        variants.push_back(std::uint16_t(numLock | XCB_MOD_MASK_LOCK));
     }
     return variants;
 }
 
-OSStatus X11KeyGrabber::grab(const KeyCombo &combo) {
+X11KeyGrabber::Grab X11KeyGrabber::grabFor(const KeyCombo &combo) const {
     const auto keysym = VirtualKeyCodes::keysym(combo.keyCode);
-    if (!keysym)
-        return eventHotKeyInvalidErr;
-    std::vector<std::uint8_t> keycodes;
-    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_symbols, *keysym)) {
-        for (const xcb_keycode_t *c = codes; *c != XCB_NO_SYMBOL; ++c) {
-            if (std::find(keycodes.begin(), keycodes.end(), *c) == keycodes.end())
-                keycodes.push_back(*c);
-        }
-        std::free(codes);
-    }
-    if (keycodes.empty())
+    return Grab{combo, keysym ? m_mapping->keycodes(*keysym) : std::vector<std::uint8_t>{},
+                xModifiers(combo.modifiers), lockVariants()};
+}
+
+OSStatus X11KeyGrabber::grab(const KeyCombo &combo) {
+    Grab grab = grabFor(combo);
+    if (grab.keycodes.empty())
         return eventHotKeyInvalidErr;
 
     // Send every grab first and check them afterwards: one round trip instead of one per variant.
-    const std::uint16_t modifiers = xModifiers(combo.modifiers);
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint32_t root : m_roots) {
-        for (std::uint8_t keycode : keycodes) {
-            for (std::uint16_t lock : lockVariants()) {
-                cookies.push_back(xcb_grab_key_checked(m_connection, 0, root, std::uint16_t(modifiers | lock),
-                                                       keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        for (std::uint8_t keycode : grab.keycodes) {
+            for (std::uint16_t lock : grab.lockVariants) {
+                cookies.push_back(xcb_grab_key_checked(m_connection, 0, root,
+                                                       std::uint16_t(grab.modifiers | lock), keycode,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             }
         }
     }
@@ -126,18 +100,18 @@ OSStatus X11KeyGrabber::grab(const KeyCombo &combo) {
     }
     if (status != noErr) {
         // Ungrabbing only touches this client's grabs, so undoing every variant is safe.
-        ungrabKeys(keycodes, modifiers);
+        ungrabKeys(grab);
         return status;
     }
-    m_grabs.push_back(Grab{combo, std::move(keycodes), modifiers});
+    m_grabs.push_back(std::move(grab));
     return noErr;
 }
 
-void X11KeyGrabber::ungrabKeys(const std::vector<std::uint8_t> &keycodes, std::uint16_t modifiers) {
+void X11KeyGrabber::ungrabKeys(const Grab &grab) {
     for (std::uint32_t root : m_roots) {
-        for (std::uint8_t keycode : keycodes) {
-            for (std::uint16_t lock : lockVariants())
-                xcb_ungrab_key(m_connection, keycode, root, std::uint16_t(modifiers | lock));
+        for (std::uint8_t keycode : grab.keycodes) {
+            for (std::uint16_t lock : grab.lockVariants)
+                xcb_ungrab_key(m_connection, keycode, root, std::uint16_t(grab.modifiers | lock));
         }
     }
     xcb_flush(m_connection);
@@ -148,8 +122,17 @@ void X11KeyGrabber::ungrab(const KeyCombo &combo) {
         std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });
     if (it == m_grabs.end())
         return;
-    ungrabKeys(it->keycodes, it->modifiers);
+    ungrabKeys(*it);
     m_grabs.erase(it);
+}
+
+bool X11KeyGrabber::isGrabbedOnCurrentKeys(const KeyCombo &combo) {
+    const auto it =
+        std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });
+    if (it == m_grabs.end())
+        return false;
+    const Grab current = grabFor(combo);
+    return it->keycodes == current.keycodes && it->lockVariants == current.lockVariants;
 }
 
 bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
@@ -169,7 +152,7 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message
         firstPress = m_repeats.press(key->detail, key->time);
     else
         m_repeats.release(key->detail, key->time);
-    const std::uint16_t modifiers = key->state & kModifierBits & ~m_numLockMask;
+    const std::uint16_t modifiers = key->state & kModifierBits & ~m_mapping->numLockMask();
     const auto grab = std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) {
         return g.modifiers == modifiers &&
                std::find(g.keycodes.begin(), g.keycodes.end(), key->detail) != g.keycodes.end();

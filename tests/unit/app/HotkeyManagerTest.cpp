@@ -89,6 +89,64 @@ TEST_F(HotkeyManagerTest, RefusedBindingPrintsOneLineAndUsesUpItsIdentifier) {
     }
 }
 
+TEST_F(HotkeyManagerTest, LayoutChangeKeepsEveryShortcutWorkingUnderItsIdentifier) {
+    const HotkeyMap table = HotkeyConfig::defaults();
+    manager->registerHotkeys(table);
+    manager->startListening();
+    const auto refs = manager->hotkeyRefs();
+    std::vector<std::uint32_t> everyKey;
+    for (const auto &[action, config] : table)
+        everyKey.push_back(config.keyCode);
+
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping(everyKey);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(manager->hotkeyRefs(), refs);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 7u) << "the hot keys move; they are not registered anew";
+    for (const auto &[action, config] : table) {
+        PostedNotifications posted;
+        EXPECT_EQ(grabber().press(combo(config)), noErr) << qPrintable(rawValue(action));
+        QTest::qWait(5);
+        EXPECT_EQ(posted.count(HotkeyManager::notificationName(action)), 1) << qPrintable(rawValue(action));
+    }
+
+    // While a shortcut is recorded nothing is registered, and a change grabs nothing back.
+    manager->unregisterAllHotkeys();
+    grabber().changeKeyboardMapping(everyKey);
+    EXPECT_TRUE(grabber().grabs().empty());
+}
+
+TEST_F(HotkeyManagerTest, ShortcutTakenUnderANewLayoutPrintsTheRefusalLine) {
+    const HotkeyMap table = HotkeyConfig::defaults();
+    manager->registerHotkeys(table);
+    manager->startListening();
+    HotkeyManager bystander; // holds no hot keys, so it has nothing to say
+    const KeyCombo whiteboard = combo(table.at(HotkeyAction::toggleWhiteboard));
+    const KeyCombo annotation = combo(table.at(HotkeyAction::toggleAnnotation));
+    grabber().holdByOtherClient(whiteboard);
+
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping({whiteboard.keyCode, annotation.keyCode});
+    const std::string output = testing::internal::GetCapturedStdout();
+    grabber().releaseFromOtherClient(whiteboard);
+
+    EXPECT_EQ(output, "Failed to register hotkey for Toggle Whiteboard: -9878\n");
+    PostedNotifications posted;
+    EXPECT_EQ(grabber().press(whiteboard), eventNotHandledErr);
+    EXPECT_EQ(grabber().press(annotation), noErr);
+    QTest::qWait(5);
+    EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 1);
+    EXPECT_EQ(posted.total(), 1);
+
+    // Freed under the next layout: it works again, without a word.
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping({whiteboard.keyCode});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(grabber().press(whiteboard), noErr);
+    QTest::qWait(5);
+    EXPECT_EQ(posted.count(Notifications::toggleWhiteboard), 1);
+}
+
 TEST_F(HotkeyManagerTest, RecordsTheGivenActionNotTheConfigsOwn) {
     manager->registerHotkey(HotkeyAction::redo, HotkeyConfig{5, cmdKey, HotkeyAction::toggleZoom});
     ASSERT_EQ(manager->hotkeyActions().size(), 1u);

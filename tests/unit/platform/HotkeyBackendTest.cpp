@@ -167,6 +167,87 @@ TEST(CarbonHotkeys, EventParameterReadsOnlyTheHotKeyIdentity) {
     UnregisterEventHotKey(ref);
 }
 
+TEST(CarbonHotkeys, LayoutChangeMovesHotKeysUnderTheirIdentities) {
+    // W and Z trade keys between us and fr; S stays where it is.
+    const KeyCombo w{13, cmdKey | shiftKey}, z{6, cmdKey | shiftKey};
+    EventHotKeyRef wRef = nullptr, zRef = nullptr, sRef = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(w.keyCode, w.modifiers, {0, 1}, GetApplicationEventTarget(), 0, &wRef),
+              noErr);
+    ASSERT_EQ(RegisterEventHotKey(z.keyCode, z.modifiers, {0, 2}, GetApplicationEventTarget(), 0, &zRef),
+              noErr);
+    ASSERT_EQ(RegisterEventHotKey(1, cmdKey | shiftKey, {0, 3}, GetApplicationEventTarget(), 0, &sRef),
+              noErr);
+    Recorder recorder;
+    EventHandlerRef handlerRef = nullptr;
+    InstallEventHandler(GetApplicationEventTarget(), Recorder::handle, 1, &kPressed, &recorder, &handlerRef);
+    int refusals = 0;
+    const Cancellable observation =
+        observeHotKeyRefusals([&](EventHotKeyRef, EventHotKeyID, OSStatus) { ++refusals; });
+
+    memoryGrabber().changeKeyboardMapping({w.keyCode, z.keyCode});
+    EXPECT_EQ(memoryGrabber().press(w), noErr);
+    EXPECT_EQ(memoryGrabber().press(z), noErr);
+    EXPECT_EQ(memoryGrabber().press(kCmdShiftS), noErr);
+    EXPECT_EQ(recorder.seen, (std::vector<UInt32>{1, 2, 3})) << "each hot key keeps its identity";
+    EXPECT_EQ(refusals, 0);
+    EXPECT_EQ(registeredHotKeyCount(), 3u);
+
+    RemoveEventHandler(handlerRef);
+    for (EventHotKeyRef ref : {wRef, zRef, sRef})
+        EXPECT_EQ(UnregisterEventHotKey(ref), noErr) << "the references stay valid";
+    EXPECT_TRUE(memoryGrabber().grabs().empty());
+}
+
+TEST(CarbonHotkeys, HotKeyTakenUnderANewLayoutIsReportedOnceAndKeptForALaterOne) {
+    const KeyCombo w{13, cmdKey | shiftKey};
+    EventHotKeyRef ref = nullptr;
+    ASSERT_EQ(RegisterEventHotKey(w.keyCode, w.modifiers, {0, 5}, GetApplicationEventTarget(), 0, &ref),
+              noErr);
+    struct Refusal {
+        EventHotKeyRef ref;
+        UInt32 id;
+        OSStatus status;
+    };
+    std::vector<Refusal> refusals;
+    Cancellable observation =
+        observeHotKeyRefusals([&](EventHotKeyRef hotKey, EventHotKeyID id, OSStatus status) {
+            refusals.push_back({hotKey, id.id, status});
+        });
+
+    // Under the new layout another program holds the key W moved to.
+    memoryGrabber().holdByOtherClient(w);
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].ref, ref);
+    EXPECT_EQ(refusals[0].id, 5u);
+    EXPECT_EQ(refusals[0].status, eventHotKeyExistsErr);
+    EXPECT_EQ(memoryGrabber().press(w), eventNotHandledErr);
+    EXPECT_EQ(registeredHotKeyCount(), 1u) << "the registration stays";
+
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    memoryGrabber().changeKeyboardMapping({});
+    EXPECT_EQ(refusals.size(), 1u) << "still refused: told once, when it stopped working";
+
+    // The next layout frees it.
+    memoryGrabber().releaseFromOtherClient(w);
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    EXPECT_TRUE(memoryGrabber().isGrabbed(w));
+    EXPECT_EQ(refusals.size(), 1u);
+
+    // Refused again after working: told again, unless no longer observed.
+    memoryGrabber().holdByOtherClient(w);
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    EXPECT_EQ(refusals.size(), 2u);
+    memoryGrabber().releaseFromOtherClient(w);
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    observation.cancel();
+    memoryGrabber().holdByOtherClient(w);
+    memoryGrabber().changeKeyboardMapping({w.keyCode});
+    EXPECT_EQ(refusals.size(), 2u);
+    memoryGrabber().releaseFromOtherClient(w);
+    UnregisterEventHotKey(ref);
+}
+
 TEST(VirtualKeyCodes, MapsStoredKeyCodesToKeysymsAndBack) {
     const struct {
         std::uint32_t keyCode;
