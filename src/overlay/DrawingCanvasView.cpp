@@ -1,6 +1,7 @@
 #include "overlay/DrawingCanvasView.h"
 
 #include "overlay/StrokeRenderer.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/MainQueue.h"
 #include "platform/WindowChrome.h"
 #include "platform/events/PointerCapture.h"
@@ -126,7 +127,9 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
         connect(capture, &PointerCapture::delivered, this, [this] { m_pacer->paintNow(); });
 }
 
-DrawingCanvasView::~DrawingCanvasView() = default;
+DrawingCanvasView::~DrawingCanvasView() {
+    giveKeyboardBack();
+}
 
 void DrawingCanvasView::setInputs(CanvasInputs inputs) {
     const bool reset = inputs.textEditorResetID != m_inputs.textEditorResetID;
@@ -280,7 +283,8 @@ void DrawingCanvasView::handleDragEnded(const QPointF &location) {
 
 void DrawingCanvasView::startFreehandStroke(const QPointF &location) {
     const bool eraser = m_inputs.selectedTool == DrawingTool::eraser;
-    const Color color = eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
+    const Color color =
+        eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
     const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
     DrawingStroke stroke(color, width, m_inputs.selectedTool, {location});
     m_ownStroke = stroke.id;
@@ -388,15 +392,23 @@ void DrawingCanvasView::placeTextField() {
     field->resize(std::max(int(textFieldWidth), field->widthFor(field->text())), field->sizeHint().height());
     const QPoint origin = field->textOrigin();
     const QPointF lineTopLeft = *m_textPosition - QPointF(0, field->fontMetrics().height() / 2.0);
-    field->move(int(std::lround(lineTopLeft.x())) - origin.x(), int(std::lround(lineTopLeft.y())) - origin.y());
+    field->move(int(std::lround(lineTopLeft.x())) - origin.x(),
+                int(std::lround(lineTopLeft.y())) - origin.y());
 }
 
 void DrawingCanvasView::activateTextField() {
     if (!m_isEditingText || !m_textField)
         return;
-    // The overlay must be the active window for typing to reach the field.
-    WindowChrome::orderFront(window(), true);
+    // Typing reaches the field only while its window holds the keyboard,
+    // which it borrows until the text ends.
+    WindowChrome::orderFront(window());
+    KeyboardFocus::borrow(window());
+    m_borrowsKeyboard = true;
     m_textField->setFocus(Qt::OtherFocusReason);
+}
+
+void DrawingCanvasView::endTextEditing() {
+    commitText();
 }
 
 void DrawingCanvasView::commitText() {
@@ -419,6 +431,14 @@ void DrawingCanvasView::cancelTextEditing() {
         m_textField->clear();
     }
     m_textPosition.reset();
+    giveKeyboardBack();
+}
+
+void DrawingCanvasView::giveKeyboardBack() {
+    if (!m_borrowsKeyboard)
+        return;
+    m_borrowsKeyboard = false;
+    KeyboardFocus::giveBack(window());
 }
 
 // ---- Painting ---------------------------------------------------------------
@@ -439,7 +459,8 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
             QImage piece = m_layer->copy(r);
             QPainter piecePainter(&piece);
             piecePainter.translate(-r.topLeft());
-            StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0, QRectF(r));
+            StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0,
+                                       QRectF(r));
             piecePainter.end();
             painter.drawImage(r.topLeft(), piece);
         }

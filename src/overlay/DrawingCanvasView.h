@@ -21,7 +21,7 @@ struct CanvasInputs {
     DrawingTool selectedTool = DrawingTool::pen;
     Color selectedColor;
     double lineWidth = 4;
-    int textEditorResetID = 0;     // every change abandons a text entry
+    int textEditorResetID = 0; // every change abandons a text entry
     std::function<void(const DrawingStroke &)> onStrokeCompleted;
     std::function<void(const DrawingStroke &)> onEraserStroke; // eraser strokes are dropped without it
 };
@@ -50,6 +50,8 @@ public:
     void setStrokeOpacities(std::map<QUuid, double> opacities);
 
     bool isEditingText() const { return m_isEditingText; }
+    // Ends a text entry as Escape does: the typed text is kept.
+    void endTextEditing();
     std::optional<QPointF> textPosition() const { return m_textPosition; }
     QLineEdit *textField() const { return m_textField; }
 
@@ -85,6 +87,8 @@ private:
     void cancelTextEditing();
     void placeTextField();
     void activateTextField();
+    // Hands the keyboard back once the text ends, when the field borrowed it.
+    void giveKeyboardBack();
 
     void currentStrokeWillChange(const std::optional<DrawingStroke> &next);
     bool drawsCurrentStroke() const;
@@ -104,6 +108,7 @@ private:
     std::optional<QPointF> m_textPosition;
     bool m_isEditingText = false;
     QPointer<QLineEdit> m_textField;
+    bool m_borrowsKeyboard = false; // the window holds the keyboard for the text field
 
     // The stroke in progress that this canvas started; another canvas's is not shown here.
     std::optional<QUuid> m_ownStroke;

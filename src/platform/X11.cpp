@@ -1,7 +1,9 @@
 #include "platform/X11.h"
 
 #include <QGuiApplication>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -11,6 +13,18 @@ xcb_connection_t *qtConnection() {
     if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         return x11->connection();
     return nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+}
+
+xcb_window_t root(xcb_connection_t *connection) {
+    return screen(connection, displayScreenNumber())->root;
 }
 
 bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
@@ -42,8 +56,8 @@ xcb_screen_t *screen(xcb_connection_t *connection, int number) {
 
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
     if (hasExtension(connection, &xcb_shape_id)) {
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,
-                             0, 0, nullptr);
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, 0, nullptr);
         return true;
     }
     if (hasExtension(connection, &xcb_xfixes_id)) {
