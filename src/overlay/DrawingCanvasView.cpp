@@ -1,7 +1,6 @@
 #include "overlay/DrawingCanvasView.h"
 
 #include "overlay/StrokeRenderer.h"
-#include "platform/KeyboardFocus.h"
 #include "platform/MainQueue.h"
 #include "platform/WindowChrome.h"
 #include "platform/events/PointerCapture.h"
@@ -127,9 +126,7 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
         connect(capture, &PointerCapture::delivered, this, [this] { m_pacer->paintNow(); });
 }
 
-DrawingCanvasView::~DrawingCanvasView() {
-    giveKeyboardBack();
-}
+DrawingCanvasView::~DrawingCanvasView() = default;
 
 void DrawingCanvasView::setInputs(CanvasInputs inputs) {
     const bool reset = inputs.textEditorResetID != m_inputs.textEditorResetID;
@@ -402,8 +399,9 @@ void DrawingCanvasView::activateTextField() {
     // Typing reaches the field only while its window holds the keyboard,
     // which it borrows until the text ends.
     WindowChrome::orderFront(window());
-    KeyboardFocus::borrow(window());
-    m_borrowsKeyboard = true;
+    if (!m_keyboardLoan)
+        m_keyboardLoan = std::make_unique<KeyboardFocus::Loan>(window());
+    m_keyboardLoan->request();
     m_textField->setFocus(Qt::OtherFocusReason);
 }
 
@@ -431,14 +429,7 @@ void DrawingCanvasView::cancelTextEditing() {
         m_textField->clear();
     }
     m_textPosition.reset();
-    giveKeyboardBack();
-}
-
-void DrawingCanvasView::giveKeyboardBack() {
-    if (!m_borrowsKeyboard)
-        return;
-    m_borrowsKeyboard = false;
-    KeyboardFocus::giveBack(window());
+    m_keyboardLoan.reset(); // the keyboard goes back to where it was
 }
 
 // ---- Painting ---------------------------------------------------------------

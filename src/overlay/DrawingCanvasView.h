@@ -5,6 +5,7 @@
 #include "overlay/FramePacer.h"
 #include "platform/Cancellable.h"
 #include "platform/Color.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/events/PointerCapture.h"
 
 #include <QImage>
@@ -87,8 +88,6 @@ private:
     void cancelTextEditing();
     void placeTextField();
     void activateTextField();
-    // Hands the keyboard back once the text ends, when the field borrowed it.
-    void giveKeyboardBack();
 
     void currentStrokeWillChange(const std::optional<DrawingStroke> &next);
     bool drawsCurrentStroke() const;
@@ -108,7 +107,8 @@ private:
     std::optional<QPointF> m_textPosition;
     bool m_isEditingText = false;
     QPointer<QLineEdit> m_textField;
-    bool m_borrowsKeyboard = false; // the window holds the keyboard for the text field
+    // The window takes the keyboard while text is typed.
+    std::unique_ptr<KeyboardFocus::Loan> m_keyboardLoan;
 
     // The stroke in progress that this canvas started; another canvas's is not shown here.
     std::optional<QUuid> m_ownStroke;

@@ -14,20 +14,6 @@ namespace KeyboardFocus {
 
 namespace {
 
-// The one loan at a time: who has the keyboard, and who had it before. On
-// X11 that is a window of any program; elsewhere the program's own windows
-// are all there are.
-struct Loan {
-    QPointer<QWidget> borrower;
-    xcb_window_t lender = XCB_NONE;
-    QPointer<QWindow> ownLender;
-};
-
-Loan &loan() {
-    static Loan current;
-    return current;
-}
-
 // The value of a root window property of one window id, XCB_NONE when it is missing.
 xcb_window_t rootWindowProperty(xcb_connection_t *c, const char *name, bool *present = nullptr) {
     xcb_window_t value = XCB_NONE;
@@ -107,57 +93,95 @@ void handKeyboardTo(xcb_connection_t *c, xcb_window_t window, xcb_window_t from)
     xcb_flush(c);
 }
 
+// Whether the window takes the keyboard when it asks for it (on X11 the
+// input field of its WM_HINTS, which the window manager follows).
 void setAcceptsKeyboard(QWidget *window, bool accepts) {
-    window->winId();
+    if (accepts)
+        window->winId();
     if (QWindow *handle = window->windowHandle())
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
 }
 
-} // namespace
+// The loans of the one window that borrows the keyboard, and where it goes
+// back to. On X11 the lender is a window of any program; elsewhere the
+// program's own windows are all there are.
+struct Lending {
+    QPointer<QWidget> borrower;
+    int loans = 0;
+    bool lenderNoted = false;
+    xcb_window_t lender = XCB_NONE;
+    QPointer<QWindow> ownLender;
+};
 
-void borrow(QWidget *window) {
-    Loan &current = loan();
-    if (current.borrower && current.borrower != window)
-        giveBack(current.borrower);
-    // Asked again while it holds the keyboard, the window keeps the lender it has.
-    const bool renewed = current.borrower == window;
-    const auto id = xcb_window_t(window->winId());
-    if (xcb_connection_t *c = X11::qtConnection()) {
-        const xcb_window_t holder = keyboardHolder(c);
-        if (holder != id)
-            current.lender = holder;
-        else if (!renewed)
-            current.lender = XCB_NONE;
-    } else {
-        QWindow *holder = QGuiApplication::focusWindow();
-        if (holder != window->windowHandle())
-            current.ownLender = holder;
-        else if (!renewed)
-            current.ownLender = nullptr;
-    }
-    current.borrower = window;
-    setAcceptsKeyboard(window, true);
-    window->activateWindow();
+Lending &lending() {
+    static Lending current;
+    return current;
 }
 
-void giveBack(QWidget *window) {
-    Loan &current = loan();
-    if (!window || current.borrower != window)
-        return;
-    const Loan ended = current;
-    current = {};
-    setAcceptsKeyboard(window, false);
+void noteLender(Lending &l) {
     if (xcb_connection_t *c = X11::qtConnection()) {
-        const auto id = xcb_window_t(window->winId());
-        if (inputFocus(c) == id)
+        const xcb_window_t holder = keyboardHolder(c);
+        l.lender = holder == xcb_window_t(l.borrower->winId()) ? XCB_NONE : holder;
+    } else {
+        QWindow *holder = QGuiApplication::focusWindow();
+        l.ownLender = holder == l.borrower->windowHandle() ? nullptr : holder;
+    }
+    l.lenderNoted = true;
+}
+
+void giveBack(QWidget *window, const Lending &ended) {
+    setAcceptsKeyboard(window, false);
+    // Not winId(): the window may be on its way out, and must not be made anew.
+    if (xcb_connection_t *c = X11::qtConnection()) {
+        const auto id = xcb_window_t(window->internalWinId());
+        if (id && inputFocus(c) == id)
             handKeyboardTo(c, ended.lender, id);
-    } else if (QGuiApplication::focusWindow() == window->windowHandle() && ended.ownLender) {
+    } else if (QWindow *handle = window->windowHandle();
+               handle && QGuiApplication::focusWindow() == handle && ended.ownLender) {
         ended.ownLender->requestActivate();
     }
 }
 
+} // namespace
+
+Loan::Loan(QWidget *window) : m_window(window) {
+    Lending &l = lending();
+    if (l.borrower != window) {
+        if (l.borrower) {
+            // Another window had it: that one's loans end here, and the
+            // keyboard still goes back to where it was before either.
+            setAcceptsKeyboard(l.borrower, false);
+        } else {
+            l = {};
+        }
+        l.borrower = window;
+        l.loans = 0;
+    }
+    ++l.loans;
+    setAcceptsKeyboard(window, true);
+}
+
+Loan::~Loan() {
+    Lending &l = lending();
+    if (!m_window || l.borrower != m_window || --l.loans > 0)
+        return;
+    const Lending ended = l;
+    l = {};
+    giveBack(m_window, ended);
+}
+
+void Loan::request() {
+    Lending &l = lending();
+    if (!m_window || l.borrower != m_window)
+        return;
+    if (!l.lenderNoted)
+        noteLender(l);
+    m_window->activateWindow();
+}
+
 bool isLentTo(const QWidget *window) {
-    return window && loan().borrower == window;
+    const Lending &l = lending();
+    return window && l.borrower == window && l.loans > 0;
 }
 
 } // namespace KeyboardFocus

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 class QWidget;
 
 // Lends the keyboard to one of the program's windows for a while. Those
@@ -9,17 +11,28 @@ class QWidget;
 // borrows the keyboard and gives it back when the typing ends.
 namespace KeyboardFocus {
 
-// Lets `window` take the keyboard and asks for it, after noting which window
-// holds it now, of whatever program (unless that is `window` itself, as when
-// it asks again after one of its menus closed).
-void borrow(QWidget *window);
+// While a loan lives, its window takes the keyboard when it asks for it.
+// When the window's last loan ends, the window refuses the keyboard again and,
+// while it still holds it, the keyboard goes back to the window that held it
+// before the first request (of whatever program, when that is still there).
+// When the user has moved the keyboard on meanwhile (a click on another
+// window), it stays where the user put it.
+class Loan {
+public:
+    explicit Loan(QWidget *window);
+    ~Loan();
+    Loan(const Loan &) = delete;
+    Loan &operator=(const Loan &) = delete;
 
-// `window` refuses the keyboard again. While it still holds it, the keyboard
-// goes back to the window noted by borrow(), when that is still there; when
-// the user has moved it on (a click on another window), it stays there.
-void giveBack(QWidget *window);
+    // Asks for the keyboard: at first, and again when it must come back (after
+    // one of the program's menus, which hold the keyboard while open, closed).
+    void request();
 
-// Whether `window` takes the keyboard when asked: between borrow() and giveBack().
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Whether `window` takes the keyboard when it asks: while a loan of it lives.
 bool isLentTo(const QWidget *window);
 
 } // namespace KeyboardFocus
