@@ -14,7 +14,7 @@ namespace KeyboardFocus {
 
 namespace {
 
-// The value of a root window property of one window id, XCB_NONE when it is missing.
+// A root window property that holds one window, XCB_NONE when it is missing.
 xcb_window_t rootWindowProperty(xcb_connection_t *c, const char *name, bool *present = nullptr) {
     xcb_window_t value = XCB_NONE;
     auto *reply = xcb_get_property_reply(
@@ -61,9 +61,12 @@ bool windowManagerSupports(xcb_connection_t *c, const char *name) {
 }
 
 bool windowExists(xcb_connection_t *c, xcb_window_t window) {
-    auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    // The error for a window that is gone is taken here, not left for Qt to report.
+    xcb_generic_error_t *error = nullptr;
+    auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
     const bool exists = reply != nullptr;
     free(reply);
+    free(error);
     return exists;
 }
 
@@ -118,13 +121,25 @@ Lending &lending() {
     return current;
 }
 
-void noteLender(Lending &l) {
+// The loans that ended last, and whom the keyboard went back to.
+Lending &lastLending() {
+    static Lending last;
+    return last;
+}
+
+// Who holds the keyboard as the borrower first asks for it. When that is no
+// one or the borrower itself, the keyboard is still on its way back from the
+// last loan (the window manager has yet to hand it on): it goes back to the
+// same window again.
+void noteLender(Lending &l, const Lending &last) {
     if (xcb_connection_t *c = X11::qtConnection()) {
         const xcb_window_t holder = keyboardHolder(c);
-        l.lender = holder == xcb_window_t(l.borrower->winId()) ? XCB_NONE : holder;
+        const bool inTransit = holder == XCB_NONE || holder == xcb_window_t(l.borrower->winId());
+        l.lender = inTransit ? last.lender : holder;
     } else {
         QWindow *holder = QGuiApplication::focusWindow();
-        l.ownLender = holder == l.borrower->windowHandle() ? nullptr : holder;
+        const bool inTransit = !holder || holder == l.borrower->windowHandle();
+        l.ownLender = inTransit ? last.ownLender.data() : holder;
     }
     l.lenderNoted = true;
 }
@@ -165,9 +180,9 @@ Loan::~Loan() {
     Lending &l = lending();
     if (!m_window || l.borrower != m_window || --l.loans > 0)
         return;
-    const Lending ended = l;
+    lastLending() = l;
     l = {};
-    giveBack(m_window, ended);
+    giveBack(m_window, lastLending());
 }
 
 void Loan::request() {
@@ -175,7 +190,7 @@ void Loan::request() {
     if (!m_window || l.borrower != m_window)
         return;
     if (!l.lenderNoted)
-        noteLender(l);
+        noteLender(l, lastLending());
     m_window->activateWindow();
 }
 

@@ -92,3 +92,15 @@ TEST_F(KeyboardLoanTest, AWindowThatTakesOverKeepsTheFirstLender) {
     second.reset();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&slides)) << "back to the slides, not to the first borrower";
 }
+
+TEST_F(KeyboardLoanTest, ALoanRightAfterAnotherSendsTheKeyboardBackToTheSameWindow) {
+    std::optional<KeyboardFocus::Loan> first(&overlay);
+    first->request();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    first.reset(); // the keyboard is on its way back to the slides...
+    std::optional<KeyboardFocus::Loan> second(&overlay);
+    second->request(); // ...when the next text starts
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    second.reset();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&slides)) << "the keyboard went nowhere";
+}
