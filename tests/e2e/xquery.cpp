@@ -210,7 +210,9 @@ std::string windowsOf(xcb_window_t sample) {
             continue;
         xcb_get_window_attributes_reply_t *a =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool override = a && a->override_redirect;
+        if (!a)
+            continue; // gone meanwhile, as a click mark goes after half a second
+        const bool override = a->override_redirect;
         std::free(a);
         const std::vector<uint32_t> states = values(w, NET_WM_STATE, XCB_ATOM_ATOM);
         const auto has = [&](xcb_atom_t s) {
