@@ -280,7 +280,8 @@ void DrawingCanvasView::handleDragEnded(const QPointF &location) {
 
 void DrawingCanvasView::startFreehandStroke(const QPointF &location) {
     const bool eraser = m_inputs.selectedTool == DrawingTool::eraser;
-    const Color color = eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
+    const Color color =
+        eraser ? Color::fromQColor(StrokeRenderer::eraserTraceColor()) : m_inputs.selectedColor;
     const double width = eraser ? std::max(m_inputs.lineWidth * 4, 20.0) : m_inputs.lineWidth;
     DrawingStroke stroke(color, width, m_inputs.selectedTool, {location});
     m_ownStroke = stroke.id;
@@ -388,15 +389,24 @@ void DrawingCanvasView::placeTextField() {
     field->resize(std::max(int(textFieldWidth), field->widthFor(field->text())), field->sizeHint().height());
     const QPoint origin = field->textOrigin();
     const QPointF lineTopLeft = *m_textPosition - QPointF(0, field->fontMetrics().height() / 2.0);
-    field->move(int(std::lround(lineTopLeft.x())) - origin.x(), int(std::lround(lineTopLeft.y())) - origin.y());
+    field->move(int(std::lround(lineTopLeft.x())) - origin.x(),
+                int(std::lround(lineTopLeft.y())) - origin.y());
 }
 
 void DrawingCanvasView::activateTextField() {
     if (!m_isEditingText || !m_textField)
         return;
-    // The overlay must be the active window for typing to reach the field.
-    WindowChrome::orderFront(window(), true);
+    // Typing reaches the field only while its window holds the keyboard,
+    // which it borrows until the text ends.
+    WindowChrome::orderFront(window());
+    if (!m_keyboardLoan)
+        m_keyboardLoan = std::make_unique<KeyboardFocus::Loan>(window());
+    m_keyboardLoan->request();
     m_textField->setFocus(Qt::OtherFocusReason);
+}
+
+void DrawingCanvasView::endTextEditing() {
+    commitText();
 }
 
 void DrawingCanvasView::commitText() {
@@ -419,6 +429,7 @@ void DrawingCanvasView::cancelTextEditing() {
         m_textField->clear();
     }
     m_textPosition.reset();
+    m_keyboardLoan.reset(); // the keyboard goes back to where it was
 }
 
 // ---- Painting ---------------------------------------------------------------
@@ -439,7 +450,8 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
             QImage piece = m_layer->copy(r);
             QPainter piecePainter(&piece);
             piecePainter.translate(-r.topLeft());
-            StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0, QRectF(r));
+            StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0,
+                                       QRectF(r));
             piecePainter.end();
             painter.drawImage(r.topLeft(), piece);
         }

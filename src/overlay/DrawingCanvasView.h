@@ -5,6 +5,7 @@
 #include "overlay/FramePacer.h"
 #include "platform/Cancellable.h"
 #include "platform/Color.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/events/PointerCapture.h"
 
 #include <QImage>
@@ -21,7 +22,7 @@ struct CanvasInputs {
     DrawingTool selectedTool = DrawingTool::pen;
     Color selectedColor;
     double lineWidth = 4;
-    int textEditorResetID = 0;     // every change abandons a text entry
+    int textEditorResetID = 0; // every change abandons a text entry
     std::function<void(const DrawingStroke &)> onStrokeCompleted;
     std::function<void(const DrawingStroke &)> onEraserStroke; // eraser strokes are dropped without it
 };
@@ -50,6 +51,8 @@ public:
     void setStrokeOpacities(std::map<QUuid, double> opacities);
 
     bool isEditingText() const { return m_isEditingText; }
+    // Ends a text entry as Escape does: the typed text is kept.
+    void endTextEditing();
     std::optional<QPointF> textPosition() const { return m_textPosition; }
     QLineEdit *textField() const { return m_textField; }
 
@@ -104,6 +107,8 @@ private:
     std::optional<QPointF> m_textPosition;
     bool m_isEditingText = false;
     QPointer<QLineEdit> m_textField;
+    // The window takes the keyboard while text is typed.
+    std::unique_ptr<KeyboardFocus::Loan> m_keyboardLoan;
 
     // The stroke in progress that this canvas started; another canvas's is not shown here.
     std::optional<QUuid> m_ownStroke;

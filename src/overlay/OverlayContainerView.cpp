@@ -90,6 +90,10 @@ void OverlayContainerView::rebuild() {
         update();
     }
 
+    // Text being typed ends with annotation, and the keyboard goes back to
+    // where it was; what was typed is kept, as Escape keeps it.
+    if (!annotating)
+        m_mainCanvas->endTextEditing();
     m_mainCanvas->setInputs(canvasInputs());
     m_mainCanvas->setAttribute(Qt::WA_TransparentForMouseEvents, !(annotating && !whiteboard));
 
@@ -106,6 +110,7 @@ void OverlayContainerView::rebuild() {
         if (!m_toolbar)
             m_whiteboardCanvas->raise();
     } else if (!whiteboard && m_whiteboardCanvas) {
+        m_whiteboardCanvas->endTextEditing();
         delete m_whiteboardCanvas.data();
     }
     if (m_whiteboardCanvas)

@@ -20,9 +20,9 @@ OverlayWindow::OverlayWindow(AppSettings &settings, const QRectF &contentRect) :
 
 void OverlayWindow::setupWindow() {
     setWindowTitle(QStringLiteral("Quorrivel Overlay"));
+    // It never takes the keyboard from the program the user works in; the
+    // canvas's text field borrows it while text is typed.
     WindowChrome::makeFloatingClearWindow(this);
-    // The overlay may become the active window so its text field receives typing.
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     WindowChrome::setIgnoresMouseEvents(this, true);
     WindowChrome::showOnAllDesktops(this);
     PaintedAreaShape::attach(this);

@@ -11,8 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -24,12 +24,48 @@ namespace {
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
 constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
-    auto reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
-}
+using X11::atom;
+
+// Writes the task-bar and pager exclusions into the window's _NET_WM_STATE,
+// keeping what it holds. Only while the window is unmapped: the window manager
+// reads the property as it maps the window (and drops it as it unmaps it), and
+// Qt adds its own states to it as it maps.
+class TaskbarExclusion : public QObject {
+public:
+    using QObject::QObject;
+
+    static void write(QWidget *window) {
+        xcb_connection_t *c = X11::qtConnection();
+        if (!c)
+            return;
+        const auto id = xcb_window_t(window->winId());
+        const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+        std::vector<xcb_atom_t> states;
+        if (auto *reply =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+            const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            if (reply->type == XCB_ATOM_ATOM && reply->format == 32)
+                states.assign(held, held + xcb_get_property_value_length(reply) / 4);
+            free(reply);
+        }
+        for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+            const xcb_atom_t skip = atom(c, name);
+            if (std::find(states.begin(), states.end(), skip) == states.end())
+                states.push_back(skip);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(states.size()), states.data());
+        xcb_flush(c);
+    }
+
+protected:
+    // A widget hears of its showing before its window is mapped.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched == parent())
+            write(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
 
 // The X window a panel that follows the pointer sits in: override-redirect,
 // of the panel's visual, input-transparent, at the panel's frame. The program
@@ -238,10 +274,17 @@ bool isFloatingPanel(const QWidget *window) {
 
 void makeFloatingClearWindow(QWidget *window) {
     window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                           Qt::NoDropShadowWindowHint);
+                           Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_NoSystemBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
+    keepOutOfTaskbars(window);
+}
+
+void keepOutOfTaskbars(QWidget *window) {
+    if (!X11::qtConnection())
+        return;
+    window->installEventFilter(new TaskbarExclusion(window));
 }
 
 void showOnAllDesktops(QWidget *window) {

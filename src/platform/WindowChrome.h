@@ -8,9 +8,16 @@ class QWidget;
 // Window behaviour that floating helper windows share.
 namespace WindowChrome {
 
-// Frameless, always on top, a tool window (no task-bar entry), with a clear
-// (per-pixel translucent) background. Call before the window is shown.
+// Frameless, always on top, a tool window with a clear (per-pixel
+// translucent) background, kept out of task bars. It is shown without
+// activation and refuses the keyboard (KeyboardFocus lends it for a while).
+// Call before the window is shown.
 void makeFloatingClearWindow(QWidget *window);
+
+// Keeps a window that the window manager manages out of task bars, pagers
+// and window switchers (EWMH skip-taskbar and skip-pager states), each time
+// it is shown. Call before the window is shown. X11 only; elsewhere nothing.
+void keepOutOfTaskbars(QWidget *window);
 
 // How a floating panel looks: clear (per-pixel translucent, no shadow) or
 // opaque black with the window manager's shadow.

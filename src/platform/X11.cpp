@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -12,6 +14,18 @@ xcb_connection_t *qtConnection() {
     if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         return x11->connection();
     return nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+}
+
+xcb_window_t root(xcb_connection_t *connection) {
+    return screen(connection, displayScreenNumber())->root;
 }
 
 bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {

@@ -12,6 +12,13 @@ namespace X11 {
 // Qt's own connection to the X server; null on any other platform.
 xcb_connection_t *qtConnection();
 
+// The atom named `name`, made when the server has none yet; XCB_ATOM_NONE
+// when the server does not answer.
+xcb_atom_t atom(xcb_connection_t *connection, const char *name);
+
+// The root window of the screen that $DISPLAY names.
+xcb_window_t root(xcb_connection_t *connection);
+
 // Whether the server offers `extension`. A request to an extension the server
 // lacks closes the connection (on Qt's connection, that ends the program), so
 // every first use of an extension asks this first.

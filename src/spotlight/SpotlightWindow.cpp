@@ -36,6 +36,7 @@ std::uint32_t SpotlightView::dimPixel(bool composited) const {
 }
 
 SpotlightWindow::SpotlightWindow(const QRectF &frame) {
+    setWindowTitle(QStringLiteral("Quorrivel Spotlight"));
     WindowChrome::makeFloatingPanel(this, {.clear = true});
     // No backing store: the X server draws the window from its background pixel.
     setAttribute(Qt::WA_PaintOnScreen);

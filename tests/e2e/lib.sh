@@ -2,8 +2,8 @@
 # a compositor and a tray host, the program under test with its own config
 # folder, and helpers to drive it and read what it shows and stores.
 # Sourced by test_*.sh (as "${0%/*}/lib.sh"), which CTest runs as
-#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <xquery>
-# (the last four are the helpers built next to the tests).
+#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <xquery> <key_counter>
+# (the last five are the helpers built next to the tests).
 #
 # Starting a process is most of what a poll costs, and on a machine that runs
 # many tests at once process starts queue up behind one another. So the shell
@@ -12,11 +12,13 @@
 # the X server go to one helper that runs beside the test (e2e_xquery).
 set -euo pipefail
 
-E2E_PROGRAM=${1:?usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery>}
-E2E_GRAB_KEY=${2:?usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery>}
+E2E_USAGE="usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery> <key_counter>"
+E2E_PROGRAM=${1:?$E2E_USAGE}
+E2E_GRAB_KEY=${2:?$E2E_USAGE}
 E2E_POINTER_PROBE=${3:-}
 E2E_BACKDROP=${4:-}
 E2E_XQUERY=${5:-}
+E2E_KEY_COUNTER=${6:-}
 E2E_HERE=${BASH_SOURCE[0]%/*}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
@@ -252,10 +254,40 @@ x_server_locked() {
 }
 
 
+# The window manager: openbox, or fluxbox when E2E_WINDOW_MANAGER says so.
+# Fluxbox runs from a configuration of the test's own, with its tool bar (a
+# task list and a clock, no tray: tint2 holds that) along the top edge.
+E2E_WINDOW_MANAGER=${E2E_WINDOW_MANAGER:-openbox}
 start_window_manager() {
-    openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+    case $E2E_WINDOW_MANAGER in
+    openbox)
+        openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+        ;;
+    fluxbox)
+        require_tools fluxbox
+        mkdir -p "$E2E_DIR/fluxbox"
+        cat >"$E2E_DIR/fluxbox/init" <<FLUXBOX
+session.configVersion: 13
+session.screen0.toolbar.visible: true
+session.screen0.toolbar.placement: TopCenter
+session.screen0.toolbar.tools: iconbar, clock
+session.screen0.toolbar.widthPercent: 100
+session.screen0.iconbar.mode: {static groups} (workspace)
+session.screen0.focusModel: ClickFocus
+session.screen0.focusNewWindows: true
+session.screen0.workspaces: 1
+session.keyFile: $E2E_DIR/fluxbox/keys
+session.appsFile: $E2E_DIR/fluxbox/apps
+session.styleFile: /usr/share/fluxbox/styles/bloe
+FLUXBOX
+        : >"$E2E_DIR/fluxbox/keys"
+        : >"$E2E_DIR/fluxbox/apps"
+        fluxbox -rc "$E2E_DIR/fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
+        ;;
+    *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
+    esac
     E2E_PIDS+=($!)
-    wait_until 30 "openbox to manage the screen" window_manager_checked_in
+    wait_until 30 "$E2E_WINDOW_MANAGER to manage the screen" window_manager_checked_in
 }
 window_manager_checked_in() { xq wm && [[ $XQ == 1 ]]; }
 
@@ -272,14 +304,15 @@ stop_compositor() {
     E2E_COMPOSITOR_PID=""
 }
 
-# A panel along the bottom edge that holds nothing but the system tray; with
-# TRAY_MONITOR set (1 the first), along that monitor's bottom edge only.
+# A panel along the bottom edge with a task bar and the system tray, as on a
+# user's desktop; with TRAY_MONITOR set (1 the first), along that monitor's
+# bottom edge only.
 TRAY_MONITOR=""
 E2E_TRAY_PID=""
 start_tray() {
     local rc
     IFS= read -r -d '' rc <<TINT2 || true
-panel_items = S
+panel_items = TS
 panel_size = 100% $TRAY_HEIGHT
 panel_position = bottom center horizontal
 ${TRAY_MONITOR:+panel_monitor = $TRAY_MONITOR}
@@ -290,6 +323,11 @@ border_width = 0
 background_color = #dddddd 100
 border_color = #000000 0
 systray_padding = 4 4 4
+taskbar_mode = single_desktop
+task_maximum_size = 160 $TRAY_HEIGHT
+task_text = 1
+task_icon = 0
+task_font_color = #000000 100
 systray_icon_size = 24
 autohide = 0
 TINT2
@@ -314,6 +352,54 @@ find_tray_panel() {
     ids=$(xdotool search --class '^tint2$' 2>/dev/null) || return 1
     E2E_TRAY_PANEL=${ids%%$'\n'*}
     [[ -n $E2E_TRAY_PANEL ]]
+}
+
+# start_key_counter: another program's ordinary window, as the slides a
+# presenter shows, that counts the keys it hears (key_counter.cpp). Sets
+# KEY_COUNTER to its id and waits until it holds the keyboard.
+E2E_KEYS_LOG="$E2E_DIR/keys.log"
+KEY_COUNTER=""
+start_key_counter() {
+    [[ -x $E2E_KEY_COUNTER ]] || fail "helper e2e_key_counter is missing"
+    "$E2E_KEY_COUNTER" Slides >"$E2E_KEYS_LOG" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "the key counter's window to map" key_counter_ready
+    wait_until 10 "the key counter to hold the keyboard" key_counter_active
+}
+key_counter_ready() {
+    local line
+    file_lines "$E2E_KEYS_LOG"
+    for line in "${FILE_LINES[@]}"; do
+        [[ $line == "ready "* ]] && KEY_COUNTER=${line#ready } && return 0
+    done
+    return 1
+}
+# Whether the window manager names the key counter as the active window.
+key_counter_active() { xq active && [[ $XQ == "$KEY_COUNTER" ]]; }
+
+# The keys the counter has heard, as keysyms in hex, in KEYS_HEARD.
+keys_heard() {
+    local line
+    KEYS_HEARD=()
+    file_lines "$E2E_KEYS_LOG"
+    for line in "${FILE_LINES[@]}"; do
+        [[ $line == "key "* ]] && KEYS_HEARD+=("${line#key }")
+    done
+    return 0
+}
+# key_reaches_counter <key> <keysym in hex>: presses the key (xdotool's name)
+# and waits for the counter to hear it as its next key.
+key_reaches_counter() {
+    local before
+    keys_heard
+    before=${#KEYS_HEARD[@]}
+    xdotool key "$1"
+    wait_until 5 "the key $1 to reach the other program" counter_heard $((before + 1)) "$2"
+}
+# counter_heard <n> <keysym>: whether the counter has heard n keys, the last one <keysym>.
+counter_heard() {
+    keys_heard
+    ((${#KEYS_HEARD[@]} == $1)) && [[ ${KEYS_HEARD[$1 - 1]} == "$2" ]]
 }
 
 # RandR monitors laid over the X screen before the desktop starts, each given

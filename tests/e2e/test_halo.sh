@@ -91,8 +91,9 @@ xdotool mousemove_relative 10 10
 wait_until 10 "the halo over the tray icon" halo_centred_at "$ix" "$iy"
 xdotool click 1
 wait_until 5 "the tray menu to open through the halo" menu_is_open
-xdotool mousemove_relative -- 30 -60
-wait_until 10 "the halo to follow while the menu is open" halo_centred_at $((ix + 30)) $((iy - 60))
+# (The icon sits at the right end of the panel: the pointer goes left and up.)
+xdotool mousemove_relative -- -30 -60
+wait_until 10 "the halo to follow while the menu is open" halo_centred_at $((ix - 30)) $((iy - 60))
 xdotool key Escape
 wait_while 5 "the tray menu to close" menu_is_open
 

@@ -14,6 +14,13 @@
 //   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
 //   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
+//   windows-of <id>         the windows of the client that made <id> that a task bar, a pager or a
+//                           window switcher could list: each one the window manager lists in
+//                           _NET_CLIENT_LIST, and each mapped one whose parent is not the client's
+//                           own; as "<id> <kind> <skip> <title>" joined by ";", where <kind> is
+//                           managed (listed), override (override-redirect) or other (say, embedded
+//                           in a tray), and <skip> holds T and P for the skip-taskbar and
+//                           skip-pager states ("-" for neither)
 // Ids may be given in decimal or 0x hexadecimal. It is a plain xcb client, so
 // that it starts in a few milliseconds; it ends when its input does.
 #include <xcb/xcb.h>
@@ -32,20 +39,24 @@ const xcb_setup_t *setup;
 xcb_screen_t *screen;
 
 xcb_atom_t atom(const char *name) {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
 
-xcb_atom_t NET_WM_NAME, UTF8_STRING, NET_SUPPORTING_WM_CHECK, NET_ACTIVE_WINDOW;
+xcb_atom_t NET_WM_NAME, UTF8_STRING, NET_SUPPORTING_WM_CHECK, NET_ACTIVE_WINDOW, NET_CLIENT_LIST,
+    NET_WM_STATE, NET_WM_STATE_SKIP_TASKBAR, NET_WM_STATE_SKIP_PAGER;
 
 // The bytes of a property, empty when it is missing or the window is gone.
 std::string property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
-    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
     std::string value;
     if (r && r->type != XCB_ATOM_NONE)
-        value.assign(static_cast<const char *>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+        value.assign(static_cast<const char *>(xcb_get_property_value(r)),
+                     size_t(xcb_get_property_value_length(r)));
     std::free(r);
     return value;
 }
@@ -105,7 +116,8 @@ std::string info(xcb_window_t w) {
     xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     const int16_t border = g ? -int16_t(g->border_width) : 0;
     xcb_translate_coordinates_reply_t *t =
-        g ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, screen->root, border, border), nullptr)
+        g ? xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, screen->root, border, border),
+                                            nullptr)
           : nullptr;
     xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, attributesCookie, nullptr);
     std::string answer = "-";
@@ -153,10 +165,68 @@ int countTrayIcons(xcb_window_t w) {
 }
 
 bool viewable(xcb_window_t w) {
-    xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
     const bool yes = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
     return yes;
+}
+
+// The 32-bit values of a property (atoms or windows).
+std::vector<uint32_t> values(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+    const std::string bytes = property(w, prop, type);
+    std::vector<uint32_t> list(bytes.size() / 4);
+    if (!list.empty())
+        std::memcpy(list.data(), bytes.data(), list.size() * 4);
+    return list;
+}
+
+xcb_window_t parentOf(xcb_window_t w) {
+    xcb_query_tree_reply_t *r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const xcb_window_t parent = r ? r->parent : 0;
+    std::free(r);
+    return parent;
+}
+
+void descendants(xcb_window_t w, std::vector<xcb_window_t> &all) {
+    for (xcb_window_t kid : children(w)) {
+        all.push_back(kid);
+        descendants(kid, all);
+    }
+}
+
+std::string windowsOf(xcb_window_t sample) {
+    const uint32_t mask = setup->resource_id_mask;
+    const auto ours = [&](xcb_window_t w) { return w && (w & ~mask) == (sample & ~mask); };
+    const std::vector<uint32_t> listed = values(screen->root, NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    const auto isListed = [&](xcb_window_t w) {
+        return std::find(listed.begin(), listed.end(), w) != listed.end();
+    };
+    std::vector<xcb_window_t> all;
+    descendants(screen->root, all);
+    std::string answer;
+    for (xcb_window_t w : all) {
+        if (!ours(w) || (!isListed(w) && (!viewable(w) || ours(parentOf(w)))))
+            continue;
+        xcb_get_window_attributes_reply_t *a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        if (!a)
+            continue; // gone meanwhile, as a click mark goes after half a second
+        const bool override = a->override_redirect;
+        std::free(a);
+        const std::vector<uint32_t> states = values(w, NET_WM_STATE, XCB_ATOM_ATOM);
+        const auto has = [&](xcb_atom_t s) {
+            return std::find(states.begin(), states.end(), s) != states.end();
+        };
+        std::string skip = std::string(has(NET_WM_STATE_SKIP_TASKBAR) ? "T" : "") +
+                           (has(NET_WM_STATE_SKIP_PAGER) ? "P" : "");
+        answer += (answer.empty() ? "" : ";") + std::to_string(w) + " " +
+                  (isListed(w) ? "managed"
+                   : override  ? "override"
+                               : "other") +
+                  " " + (skip.empty() ? "-" : skip) + " " + name(w);
+    }
+    return answer.empty() ? "-" : answer;
 }
 
 // The colours at the points, all from one image of their bounding box.
@@ -165,7 +235,8 @@ std::string pixels(const std::vector<int> &xy) {
         return "-";
     int left = 65535, top = 65535, right = -1, bottom = -1;
     for (size_t i = 0; i < xy.size(); i += 2) {
-        if (xy[i] < 0 || xy[i + 1] < 0 || xy[i] >= screen->width_in_pixels || xy[i + 1] >= screen->height_in_pixels)
+        if (xy[i] < 0 || xy[i + 1] < 0 || xy[i] >= screen->width_in_pixels ||
+            xy[i + 1] >= screen->height_in_pixels)
             return "-";
         left = std::min(left, xy[i]);
         right = std::max(right, xy[i]);
@@ -188,10 +259,11 @@ std::string pixels(const std::vector<int> &xy) {
     if (!visual || (bpp != 32 && bpp != 24 && bpp != 16))
         return "-";
     const int width = right - left + 1, height = bottom - top + 1;
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(left), int16_t(top), uint16_t(width),
-                         uint16_t(height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t *image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(left),
+                                          int16_t(top), uint16_t(width), uint16_t(height), ~0u),
+                            nullptr);
     if (!image)
         return "-";
     const uint8_t *data = xcb_get_image_data(image);
@@ -213,10 +285,12 @@ std::string pixels(const std::vector<int> &xy) {
         }
         uint32_t pixel = 0;
         for (int b = 0; b < bytes; ++b)
-            pixel |= msbFirst ? uint32_t(data[at + b]) << (8 * (bytes - 1 - b)) : uint32_t(data[at + b]) << (8 * b);
+            pixel |= msbFirst ? uint32_t(data[at + b]) << (8 * (bytes - 1 - b))
+                              : uint32_t(data[at + b]) << (8 * b);
         char rgb[40];
-        std::snprintf(rgb, sizeof rgb, "%s%u %u %u", answer.empty() ? "" : ";", channel(pixel, visual->red_mask),
-                      channel(pixel, visual->green_mask), channel(pixel, visual->blue_mask));
+        std::snprintf(rgb, sizeof rgb, "%s%u %u %u", answer.empty() ? "" : ";",
+                      channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                      channel(pixel, visual->blue_mask));
         answer += rgb;
     }
     std::free(image);
@@ -266,7 +340,8 @@ std::string answer(const std::string &line) {
     }
     if (command == "child") {
         const size_t gap = rest.find(' ');
-        if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) || !parseId(rest.substr(gap + 1), other))
+        if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) ||
+            !parseId(rest.substr(gap + 1), other))
             return "?";
         for (xcb_window_t kid : children(id))
             if (kid == other)
@@ -281,6 +356,8 @@ std::string answer(const std::string &line) {
         std::memcpy(&w, v.data(), 4);
         return std::to_string(w);
     }
+    if (command == "windows-of")
+        return parseId(rest, id) ? windowsOf(id) : "?";
     if (command == "pixels") {
         std::vector<int> xy;
         const char *p = rest.c_str();
@@ -313,6 +390,10 @@ int main() {
     UTF8_STRING = atom("UTF8_STRING");
     NET_SUPPORTING_WM_CHECK = atom("_NET_SUPPORTING_WM_CHECK");
     NET_ACTIVE_WINDOW = atom("_NET_ACTIVE_WINDOW");
+    NET_CLIENT_LIST = atom("_NET_CLIENT_LIST");
+    NET_WM_STATE = atom("_NET_WM_STATE");
+    NET_WM_STATE_SKIP_TASKBAR = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    NET_WM_STATE_SKIP_PAGER = atom("_NET_WM_STATE_SKIP_PAGER");
     std::printf("ready\n");
     std::fflush(stdout);
     char buffer[65536];

@@ -1,5 +1,5 @@
-#include "model/StringEnum.h"
 #include "overlay/DrawingCanvasView.h"
+#include "model/StringEnum.h"
 #include "overlay/StrokeRenderer.h"
 #include "platform/events/PointerCapture.h"
 #include "support/PaintRecorder.h"
@@ -11,7 +11,9 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -288,6 +290,66 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
     EXPECT_FALSE(canvas->isEditingText());
 }
 
+// The canvas's window refuses the keyboard, as the overlay does, and the
+// user's program holds it: the field borrows it while text is typed, however
+// the text ends.
+TEST_F(CanvasTest, TheFieldHoldsTheKeyboardOnlyWhileTextIsTyped) {
+    host->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+    QWidget slides;
+    slides.resize(100, 100);
+    slides.show();
+    slides.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    useTool(DrawingTool::text);
+    int resetID = 0;
+    struct Case {
+        const char *end;
+        std::function<void()> endText;
+        bool commits;
+    };
+    const Case cases[] = {
+        {"Return", [&] { QTest::keyClick(canvas->textField(), Qt::Key_Return); }, true},
+        {"Escape", [&] { QTest::keyClick(canvas->textField(), Qt::Key_Escape); }, true},
+        {"a click beside the field", [&] { QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 250)); },
+         true},
+        {"a reset",
+         [&] {
+             CanvasInputs reset = inputs(DrawingTool::text);
+             reset.textEditorResetID = ++resetID;
+             canvas->setInputs(reset);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.end);
+        completed.clear();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }))
+            << "typing cannot start";
+        EXPECT_TRUE(host->isActiveWindow());
+        QTest::keyClicks(canvas->textField(), "ab");
+        c.endText();
+        EXPECT_FALSE(canvas->isEditingText());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&slides)) << "the keyboard did not go back";
+        EXPECT_TRUE(host->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_EQ(completed.size(), c.commits ? 1u : 0u);
+    }
+}
+
+TEST_F(CanvasTest, AFieldClosedWithItsCanvasGivesTheKeyboardBack) {
+    host->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+    QWidget slides;
+    slides.resize(100, 100);
+    slides.show();
+    slides.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    useTool(DrawingTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }));
+    delete canvas;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&slides));
+}
+
 namespace {
 
 // Bounds of the pixels in `area` within a small distance of `colour`: the
@@ -368,9 +430,8 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         DrawingTool tool;
         double width;
     };
-    const Case cases[] = {{DrawingTool::pen, 1},         {DrawingTool::pen, 2},
-                          {DrawingTool::pen, 6},         {DrawingTool::pen, 20},
-                          {DrawingTool::highlighter, 12}, {DrawingTool::eraser, 4}};
+    const Case cases[] = {{DrawingTool::pen, 1},  {DrawingTool::pen, 2},          {DrawingTool::pen, 6},
+                          {DrawingTool::pen, 20}, {DrawingTool::highlighter, 12}, {DrawingTool::eraser, 4}};
     StrokeList committed;
     committed.push_back(std::make_shared<const DrawingStroke>(
         DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.6), 18, DrawingTool::highlighter,
@@ -386,7 +447,8 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         for (int i = 1; i <= 60; ++i) {
             const double a = i * 0.19;
-            QTest::mouseMove(canvas, QPoint(200 + int(150 * std::sin(a * 1.4)), 150 + int(110 * std::cos(a))));
+            QTest::mouseMove(canvas,
+                             QPoint(200 + int(150 * std::sin(a * 1.4)), 150 + int(110 * std::cos(a))));
             if (i % 4 == 0)
                 QTest::qWait(i % 8 == 0 ? 20 : 1);
         }
@@ -461,13 +523,11 @@ TEST_F(CanvasTest, FinishingAStrokeRepaintsWhereItDiffersFromWhatWasShownAndGive
         bool repaintsOnlyItsEnd;
         QPoint releaseBeyondLastMove = {12, -9};
     };
-    const Case cases[] = {{DrawingTool::pen, 1, false, true},
-                          {DrawingTool::pen, 5, false, true},
-                          {DrawingTool::pen, 20, false, true},
-                          {DrawingTool::line, 4, false, true, {0, 0}},
-                          {DrawingTool::pen, 5, true, false},
-                          {DrawingTool::highlighter, 12, false, false},
-                          {DrawingTool::highlighter, 12, true, false}};
+    const Case cases[] = {
+        {DrawingTool::pen, 1, false, true},         {DrawingTool::pen, 5, false, true},
+        {DrawingTool::pen, 20, false, true},        {DrawingTool::line, 4, false, true, {0, 0}},
+        {DrawingTool::pen, 5, true, false},         {DrawingTool::highlighter, 12, false, false},
+        {DrawingTool::highlighter, 12, true, false}};
     const StrokePtr highlighter = std::make_shared<const DrawingStroke>(
         DrawingStroke(Color::named(NamedColor::yellow).withAlpha(0.6), 18, DrawingTool::highlighter,
                       {{20, 150}, {380, 150}}));
@@ -577,8 +637,9 @@ TEST_F(CanvasTest, FinishingAStrokeBeforeItsLastChangesWereShownGivesAFullRepain
 TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     StrokeList strokes;
     for (int i = 0; i < 8; ++i)
-        strokes.push_back(std::make_shared<const DrawingStroke>(DrawingStroke(
-            Color::named(NamedColor::red), 4, DrawingTool::pen, {{20.0 + i * 45, 30}, {30.0 + i * 45, 270}})));
+        strokes.push_back(std::make_shared<const DrawingStroke>(
+            DrawingStroke(Color::named(NamedColor::red), 4, DrawingTool::pen,
+                          {{20.0 + i * 45, 30}, {30.0 + i * 45, 270}})));
     state.setStrokes(strokes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
     QTest::qWait(40);
@@ -589,7 +650,8 @@ TEST_F(CanvasTest, AFadingStrokeRepaintsOnlyItsOwnPlace) {
     test::PaintRecorder recorder(canvas);
     for (const double opacity : {0.8, 0.5, 0.2}) {
         canvas->setStrokeOpacities({{strokes[3]->id, opacity}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return recorder.events > 0 && !canvas->framePacer().hasPending(); }));
         QTest::qWait(20);
     }
     EXPECT_TRUE((recorder.painted - place).isEmpty());
@@ -690,11 +752,12 @@ TEST_F(CanvasTest, MovesHandedOnByTheCaptureDriveEveryTool) {
                                 receiver);
         ASSERT_TRUE(state.currentStroke());
         if (tool == DrawingTool::rectangle)
-            EXPECT_EQ(state.currentStroke()->cgShapeRect(), QRectF(40, 100, 60, 60)) << "follows the last move";
+            EXPECT_EQ(state.currentStroke()->cgShapeRect(), QRectF(40, 100, 60, 60))
+                << "follows the last move";
         else
             EXPECT_EQ(state.currentStroke()->cgPoints(), pts({{100, 100}, {70, 130}, {40, 160}}));
-        PointerCapture::deliver(host->windowHandle(), {event(QEvent::MouseButtonRelease, {40, 160}, Qt::NoButton)},
-                                receiver);
+        PointerCapture::deliver(host->windowHandle(),
+                                {event(QEvent::MouseButtonRelease, {40, 160}, Qt::NoButton)}, receiver);
         const std::vector<DrawingStroke> &ended = tool == DrawingTool::eraser ? erasers : completed;
         ASSERT_EQ(ended.size(), 1u);
         if (tool == DrawingTool::rectangle)

@@ -2,13 +2,13 @@
 #include "model/AppSettings.h"
 #include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
+#include "support/PaintRecorder.h"
 #include "support/TestSupport.h"
-#include "toolbar/FloatingToolbarView.h"
 #include "toolbar/ColorPickerView.h"
 #include "toolbar/ColorSwatchView.h"
+#include "toolbar/FloatingToolbarView.h"
 #include "toolbar/SwatchGrid.h"
 #include "toolbar/ToolbarButton.h"
-#include "support/PaintRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,6 +172,45 @@ TEST_F(RootViewTest, ClearAbandonsATextEntryInProgress) {
     EXPECT_TRUE(state().strokes().empty());
 }
 
+// The overlay refuses the keyboard and the user's program holds it; text
+// being typed ends with annotation (kept, as Escape keeps it), on the
+// whiteboard too, and the keyboard goes back.
+TEST_F(RootViewTest, SwitchingAnnotationOrTheWhiteboardOffEndsTheTextAndGivesTheKeyboardBack) {
+    root->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+    QWidget slides;
+    slides.resize(100, 100);
+    slides.show();
+    slides.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    const auto type = [&](const QString &text) {
+        drawWith(DrawingTool::text, {{100, 100}});
+        DrawingCanvasView *canvas = root->whiteboardCanvas() ? root->whiteboardCanvas() : root->mainCanvas();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }));
+        QTest::keyClicks(canvas->textField(), text);
+    };
+
+    settings.isAnnotationEnabled.set(true);
+    type("kept");
+    settings.isAnnotationEnabled.set(false);
+    settle();
+    EXPECT_FALSE(root->mainCanvas()->isEditingText());
+    ASSERT_EQ(state().strokes().size(), 1u);
+    EXPECT_EQ(state().strokes()[0]->textContent, "kept");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&slides));
+
+    settings.isAnnotationEnabled.set(true);
+    settings.isWhiteboardMode.set(true);
+    settle();
+    ASSERT_TRUE(root->whiteboardCanvas());
+    type("on white");
+    settings.isWhiteboardMode.set(false);
+    settle();
+    EXPECT_FALSE(root->whiteboardCanvas());
+    ASSERT_EQ(state().strokes().size(), 2u);
+    EXPECT_EQ(state().strokes()[1]->textContent, "on white");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&slides));
+}
+
 TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheColourChosenThere) {
     settings.isAnnotationEnabled.set(true);
     settings.selectedColor.set(Color::named(NamedColor::orange));
@@ -216,20 +256,24 @@ TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheCol
     ASSERT_TRUE(custom);
     QTest::mouseClick(toolbar->colorMenu(), Qt::LeftButton, {},
                       toolbar->colorMenu()->actionGeometry(custom).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
     ColorPickerView *picker = toolbar->colorPicker();
     EXPECT_TRUE(canvas->isEditingText());
     QSlider *brightness = picker->brightnessSlider();
-    QTest::mouseClick(brightness, Qt::LeftButton, {}, QPoint(brightness->width() / 5, brightness->height() / 2));
+    QTest::mouseClick(brightness, Qt::LeftButton, {},
+                      QPoint(brightness->width() / 5, brightness->height() / 2));
     if (brightness->focusPolicy() & Qt::ClickFocus) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return brightness->hasFocus(); }));
     }
     EXPECT_TRUE(canvas->isEditingText());
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside: closes the picker
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->isColorPickerShown(); }));
-    ASSERT_TRUE(QTest::qWaitFor(typing)) << "editing " << canvas->isEditingText() << ", focus on "
-                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
-                                         << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    ASSERT_TRUE(QTest::qWaitFor(typing))
+        << "editing " << canvas->isEditingText() << ", focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << ", active "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
 
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(state().strokes().size(), 1u);
