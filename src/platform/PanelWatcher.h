@@ -44,7 +44,8 @@ private:
     // A window that may carry a strut.
     struct Followed {
         bool listed = false; // in the window manager's client list
-        bool inTree = false; // a child of the root, or a window that was one
+        bool inTree =
+            false; // found in the window tree: a child of the root or of one, or a window that left the root
         bool mapped = false;
         std::optional<PanelStruts::Strut> strut;
         // A window the manager does not list reserves room only while it shows.

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,4 +72,28 @@ TEST_F(OverlayWindowTest, ComesUpAnnotatingWithTheToolbarNearTheTopRightCorner) 
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->geometry().right(), 1200 - 1) << "placed against the right edge, not the left";
     EXPECT_NEAR(QRectF(toolbar->geometry()).center().y(), 50, 1);
+}
+
+TEST_F(OverlayWindowTest, AsksOnceToBePutBackWhereTheWindowManagerMovedItFrom) {
+    Screens::setTestScreens({QRectF(0, 0, 800, 600)});
+    const QRectF frame(0, 0, 800, 580);
+    OverlayWindow window(settings, frame);
+    window.show();
+    QTest::qWait(10);
+    const QPoint home = window.geometry().topLeft();
+    // A window manager that centres the window as it maps it, then grants moves.
+    window.windowHandle()->setPosition(home + QPoint(0, 10));
+    QTest::qWait(10);
+    EXPECT_EQ(WindowChrome::frame(&window), frame) << "not asked back";
+    // One that keeps its own place for the window is not asked again and again.
+    window.windowHandle()->setPosition(home + QPoint(0, 10));
+    QTest::qWait(10);
+    EXPECT_EQ(window.geometry().topLeft(), home + QPoint(0, 10));
+    // A new place to cover is asked for once more.
+    Screens::setTestScreens({QRectF(0, 0, 1024, 768)});
+    window.screenConfigurationChanged();
+    window.windowHandle()->setPosition(QPoint(0, 10));
+    QTest::qWait(10);
+    EXPECT_EQ(WindowChrome::frame(&window), QRectF(0, 0, 1024, 768));
+    Screens::setTestScreens({});
 }
