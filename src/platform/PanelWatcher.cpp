@@ -166,7 +166,7 @@ void PanelWatcher::handle(const xcb_generic_event_t *event) {
     }
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY: {
-        // Both events keep the window in the same place.
+        // The two events hold the window's id at the same place.
         const auto *e = reinterpret_cast<const xcb_map_notify_event_t *>(event);
         const auto it = m_windows.find(e->window);
         if (!sent && it != m_windows.end())

@@ -554,6 +554,20 @@ wait_for_overlay_taking_mouse() {
     wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" "$1" "$2"
 }
 
+# Switches annotation on with its shortcut and puts the overlay's id in
+# OVERLAY, without asking where it takes the mouse (switch_annotation_on does).
+annotate_and_find_overlay() {
+    press_shortcut super+shift+s
+    wait_for_setting isAnnotationEnabled true
+    wait_for_window "Quorrivel Overlay"
+    OVERLAY=$WINDOW_ID
+}
+
+# overlay_covers "<x> <y> <w> <h>": whether the overlay window lies there on the root.
+overlay_covers() {
+    window_info -id "$OVERLAY" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$1" ]]
+}
+
 CYAN=(50 173 230) # the default stroke colour
 
 # Switches annotation on with its shortcut and waits until the overlay takes the mouse.

@@ -19,13 +19,7 @@ printf -v BAR_ID '0x%x' "$E2E_TRAY_PANEL"
 CLIENTS=$(xprop -root _NET_CLIENT_LIST)
 [[ $CLIENTS != *"$BAR_ID"* ]] || fail "i3 lists the bar ($CLIENTS): this desktop no longer shows the case"
 
-overlay_covers() {
-    window_info -id "$OVERLAY" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$1" ]]
-}
-press_shortcut super+shift+s
-wait_for_setting isAnnotationEnabled true
-wait_for_window "Quorrivel Overlay"
-OVERLAY=$WINDOW_ID
+annotate_and_find_overlay
 wait_until 5 "the overlay to stop short of the bar" overlay_covers "0 0 $SCREEN_WIDTH $BAR_TOP"
 pointer_lands_on "$E2E_TRAY_PANEL" 200 "$BAR_TOP" || fail "the top row of the bar is the overlay's"
 # Shaped without a compositor, the overlay takes a press on its clear part

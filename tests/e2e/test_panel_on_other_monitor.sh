@@ -19,12 +19,6 @@ STRUTS=$(xprop -id "$E2E_TRAY_PANEL" _NET_WM_STRUT _NET_WM_STRUT_PARTIAL)
 [[ $STRUTS == *"_NET_WM_STRUT(CARDINAL) = 0, 0, 0, $TRAY_HEIGHT"* ]] ||
     fail "the panel sets no old strut along the whole bottom edge, so this desktop no longer shows the case: $STRUTS"
 
-overlay_covers() {
-    window_info -id "$OVERLAY" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$1" ]]
-}
 xdotool mousemove 1440 540
-press_shortcut super+shift+s
-wait_for_setting isAnnotationEnabled true
-wait_for_window "Quorrivel Overlay"
-OVERLAY=$WINDOW_ID
+annotate_and_find_overlay
 wait_until 5 "the overlay to cover the whole right monitor" overlay_covers "960 0 960 $SCREEN_HEIGHT"
