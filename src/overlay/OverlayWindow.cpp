@@ -5,15 +5,17 @@
 #include "overlay/OverlayContainerView.h"
 #include "platform/ClickCatcher.h"
 #include "platform/Compositing.h"
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PaintedAreaShape.h"
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 
+#include <QMoveEvent>
 #include <QVBoxLayout>
 
 OverlayWindow::OverlayWindow(AppSettings &settings, const QRectF &contentRect) : QWidget(nullptr) {
-    WindowChrome::setFrame(this, contentRect);
+    place(contentRect);
     setupWindow();
     setupContentView(settings);
 }
@@ -68,7 +70,25 @@ bool OverlayWindow::isAnnotationMode() const {
 void OverlayWindow::updateForScreen(const ScreenInfo &screen) {
     // The visible frame leaves the desktop's panels out, so the tray icon and
     // its menu stay within reach while the overlay takes the mouse.
-    WindowChrome::setFrame(this, screen.visibleFrame);
+    place(screen.visibleFrame);
+}
+
+void OverlayWindow::place(const QRectF &frame) {
+    m_frame = frame;
+    m_askedBackSinceMove = false;
+    WindowChrome::setFrame(this, frame);
+}
+
+void OverlayWindow::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    // Some window managers (i3) place a new window as they see fit, centring
+    // one asked for at the screen's corner, and then grant a move asked for
+    // once it shows. Asked once, so a manager that keeps its own place for the
+    // window is not asked again and again.
+    if (!event->spontaneous() || m_askedBackSinceMove || WindowChrome::frame(this) == m_frame)
+        return;
+    m_askedBackSinceMove = true;
+    MainQueue::async(this, [this] { WindowChrome::setFrame(this, m_frame); });
 }
 
 void OverlayWindow::screenConfigurationChanged() {

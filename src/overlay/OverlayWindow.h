@@ -40,8 +40,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    // Covers `frame` (global coordinates).
+    void place(const QRectF &frame);
     void setupWindow();
     // Without a compositing manager the window is shaped to its drawing, so
     // while annotating a catcher takes the clicks on the rest of its area.
@@ -51,4 +54,6 @@ private:
     QPointer<OverlayContainerView> m_hostingView;
     Cancellable m_screenObserver;
     ClickCatcher *m_clickCatcher = nullptr;
+    QRectF m_frame; // where the overlay belongs
+    bool m_askedBackSinceMove = false;
 };

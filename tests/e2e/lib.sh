@@ -346,10 +346,11 @@ stop_tray() {
 
 # The panel is looked up once: a search through every window fails when one of
 # them goes away during it, as the program's click animations do.
+# find_tray_panel [class]: the first window of that class (tint2 unless given).
 E2E_TRAY_PANEL=""
 find_tray_panel() {
     local ids
-    ids=$(xdotool search --class '^tint2$' 2>/dev/null) || return 1
+    ids=$(xdotool search --class "^${1:-tint2}\$" 2>/dev/null) || return 1
     E2E_TRAY_PANEL=${ids%%$'\n'*}
     [[ -n $E2E_TRAY_PANEL ]]
 }
@@ -400,6 +401,29 @@ key_reaches_counter() {
 counter_heard() {
     keys_heard
     ((${#KEYS_HEARD[@]} == $1)) && [[ ${KEYS_HEARD[$1 - 1]} == "$2" ]]
+}
+
+# i3 in place of openbox, the compositor and tint2, as a tiling desktop has it:
+# i3bar along the bottom holds the tray, on the output marked primary (Xvfb
+# marks none). i3 frames the bar's window but lists it among no clients, and
+# sets no work area. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
+# makes anew whenever the bar comes back (find_tray_panel i3bar).
+start_i3_desktop() {
+    require_tools i3 i3bar i3-msg xrandr
+    start_x_server
+    xrandr --output screen --primary || fail "xrandr could not mark the output primary"
+    cat >"$E2E_DIR/i3.conf" <<'I3'
+# i3 config file (v4)
+font pango:DejaVu Sans 8
+bar {
+    position bottom
+    tray_output primary
+}
+I3
+    i3 -c "$E2E_DIR/i3.conf" >"$E2E_DIR/i3.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 30 "i3 to manage the screen" window_manager_checked_in
+    wait_until 30 "i3bar's window" find_tray_panel i3bar
 }
 
 # RandR monitors laid over the X screen before the desktop starts, each given
@@ -614,6 +638,20 @@ wait_for_overlay_taking_mouse() {
     wait_for_window "Quorrivel Overlay"
     OVERLAY=$WINDOW_ID
     wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" "$1" "$2"
+}
+
+# Switches annotation on with its shortcut and puts the overlay's id in
+# OVERLAY, without asking where it takes the mouse (switch_annotation_on does).
+annotate_and_find_overlay() {
+    press_shortcut super+shift+s
+    wait_for_setting isAnnotationEnabled true
+    wait_for_window "Quorrivel Overlay"
+    OVERLAY=$WINDOW_ID
+}
+
+# overlay_covers "<x> <y> <w> <h>": whether the overlay window lies there on the root.
+overlay_covers() {
+    window_info -id "$OVERLAY" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$1" ]]
 }
 
 CYAN=(50 173 230) # the default stroke colour

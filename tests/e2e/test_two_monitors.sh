@@ -25,9 +25,6 @@ wait_for_setting isZoomEnabled false
 tray_icon_centre
 ((CENTRE_X < 960)) || fail "the tray is not on the left monitor (icon at $CENTRE_X)"
 
-overlay_covers() {
-    window_info -id "$OVERLAY" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "$1" ]]
-}
 switch_annotation_on
 choose_from_tray_menu 3 Escape
 wait_while 5 "the menu to close" menu_is_open
