@@ -2,13 +2,13 @@
 #include "model/AppSettings.h"
 #include "model/Notifications.h"
 #include "platform/NotificationCenter.h"
+#include "support/PaintRecorder.h"
 #include "support/TestSupport.h"
-#include "toolbar/FloatingToolbarView.h"
 #include "toolbar/ColorPickerView.h"
 #include "toolbar/ColorSwatchView.h"
+#include "toolbar/FloatingToolbarView.h"
 #include "toolbar/SwatchGrid.h"
 #include "toolbar/ToolbarButton.h"
-#include "support/PaintRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,20 +216,24 @@ TEST_F(RootViewTest, MenusAndThePickerOpenedWhileTypingLeaveTheTextOpenForTheCol
     ASSERT_TRUE(custom);
     QTest::mouseClick(toolbar->colorMenu(), Qt::LeftButton, {},
                       toolbar->colorMenu()->actionGeometry(custom).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return toolbar->colorPicker() && toolbar->colorPicker()->isVisible(); }));
     ColorPickerView *picker = toolbar->colorPicker();
     EXPECT_TRUE(canvas->isEditingText());
     QSlider *brightness = picker->brightnessSlider();
-    QTest::mouseClick(brightness, Qt::LeftButton, {}, QPoint(brightness->width() / 5, brightness->height() / 2));
+    QTest::mouseClick(brightness, Qt::LeftButton, {},
+                      QPoint(brightness->width() / 5, brightness->height() / 2));
     if (brightness->focusPolicy() & Qt::ClickFocus) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return brightness->hasFocus(); }));
     }
     EXPECT_TRUE(canvas->isEditingText());
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-50, -50)); // outside: closes the picker
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar->isColorPickerShown(); }));
-    ASSERT_TRUE(QTest::qWaitFor(typing)) << "editing " << canvas->isEditingText() << ", focus on "
-                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
-                                         << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    ASSERT_TRUE(QTest::qWaitFor(typing))
+        << "editing " << canvas->isEditingText() << ", focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << ", active "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
 
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(state().strokes().size(), 1u);
@@ -321,7 +325,7 @@ TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreKeptWholeOnTheOverlay) 
     }
 }
 
-TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhereItWouldBeCutOff) {
+TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhileItWouldBeCutOff) {
     root->resize(1000, 700);
     settings.toolbarPosition.set({700, 400});
     settings.isAnnotationEnabled.set(true);
@@ -343,6 +347,29 @@ TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhereItWouldBeCutOff) {
     settle();
     EXPECT_EQ(root->toolbar()->x(), 0);
     EXPECT_EQ(root->toolbar()->geometry().bottom(), 299);
+    // Room again: the bar is back at its place; being pushed on was for showing it only.
+    root->resize(1000, 700);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(700, 400));
+    EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - QPointF(700, 400)).manhattanLength(), 1.0);
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{700, 400}));
+}
+
+TEST_F(RootViewTest, ADragOnASmallOverlayIsTheNewPlace) {
+    root->resize(1000, 700);
+    settings.toolbarPosition.set({900, 600});
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    root->resize(600, 400);
+    settle();
+    QWidget *grip = root->toolbar()->clearButton();
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    QTest::mouseMove(grip, grip->mapFrom(root.get(), QPoint(300, 200)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), QPoint(300, 200)));
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{300, 200}));
+    root->resize(1000, 700);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(300, 200)) << "the old place came back after a drag";
 }
 
 TEST_F(RootViewTest, TheDefaultPlaceKeepsTheWholeToolbarOnTheOverlay) {
