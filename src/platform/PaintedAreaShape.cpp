@@ -52,6 +52,7 @@ void PaintedAreaShape::setShaped(bool shaped) {
     if (shaped == m_shaped)
         return;
     m_shaped = shaped;
+    m_frameKnown = false;
     m_shape = QRegion();
     // Painted only while shaped: with a compositing manager it costs nothing.
     setVisible(shaped);
@@ -72,6 +73,8 @@ bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window) {
         if (event->type() == QEvent::Resize)
             setGeometry(m_window->rect());
+        else if (event->type() == QEvent::Hide)
+            m_frameKnown = false; // shown again, it may get a new frame
         else if (event->type() == QEvent::ChildAdded &&
                  static_cast<QChildEvent *>(event)->child()->isWidgetType())
             raise();
@@ -87,12 +90,21 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QImage image = store->handle()->toImage();
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
+    if (!m_frameKnown) {
+        // Painted, the window is mapped, inside whatever frame the window manager gave it.
+        m_frame = WindowChrome::frameOf(m_window);
+        m_frameKnown = true;
+    }
     const QRegion area = toDevice(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, area.subtracted(painted));
+    // Pixels leave the frame first and join it last, so the frame's own background never shows.
+    const QRegion cleared = area.subtracted(painted);
+    WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::remove, cleared);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, painted);
+    WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::add, painted);
     m_shape = m_shape.subtracted(area).united(painted);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowChrome.h"
+
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -44,5 +46,7 @@ private:
 
     QWidget *m_window;
     bool m_shaped = false;
+    bool m_frameKnown = false; // since the window was last shown shaped
+    WindowChrome::Frame m_frame;
     QRegion m_shape;
 };

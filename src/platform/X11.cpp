@@ -42,8 +42,8 @@ xcb_screen_t *screen(xcb_connection_t *connection, int number) {
 
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
     if (hasExtension(connection, &xcb_shape_id)) {
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,
-                             0, 0, nullptr);
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, 0, nullptr);
         return true;
     }
     if (hasExtension(connection, &xcb_xfixes_id)) {
@@ -65,6 +65,20 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
         rects.push_back(
             {std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
     return rects;
+}
+
+xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window) {
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        free(tree);
+        if (parent == root || parent == XCB_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
 }
 
 } // namespace X11
