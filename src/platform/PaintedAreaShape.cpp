@@ -99,13 +99,16 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
-    // Pixels leave the frame first and join it last, so the frame's own background never shows.
-    const QRegion cleared = area.subtracted(painted);
+    // Only what changes goes to the X server: a stroke being drawn repaints
+    // mostly pixels that are already in the shape, and clear ones that never were.
+    const QRegion cleared = area.subtracted(painted).intersected(m_shape);
+    const QRegion added = painted.subtracted(m_shape);
+    // Pixels leave the frame before the window, so the frame's own background never
+    // shows there; the window manager lets the frame take new ones after the window.
     WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, painted);
-    WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::add, painted);
-    m_shape = m_shape.subtracted(area).united(painted);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
+    m_shape = m_shape.subtracted(cleared).united(added);
 }
 
 QRegion PaintedAreaShape::takeOpaquePixels(QImage &image, const QRect &rect, int minAlpha) {
