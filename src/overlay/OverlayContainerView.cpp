@@ -137,22 +137,23 @@ void OverlayContainerView::insertToolbar() {
     new ToolbarDragGesture(
         m_toolbar, this, toolbarDragMinimumDistance,
         [this](QPointF location) {
-            m_toolbarPosition = location; // the centre follows the mouse itself, as far as the edges allow
+            // The centre follows the mouse itself, as far as the edges allow.
+            m_toolbarPlace = keptOnOverlay(location);
             centreToolbar();
         },
         [this] {
             // The place the bar stands at, which is on the overlay wherever the mouse was let go.
-            m_settings.toolbarPosition.set({m_toolbarPosition.x(), m_toolbarPosition.y()});
+            m_settings.toolbarPosition.set({m_toolbarPlace.x(), m_toolbarPlace.y()});
         });
     m_toolbar->installEventFilter(this); // keeps the centre when the bar changes size
 
     // Placed at the remembered centre; a never-placed bar goes near the top right.
-    // Either place is kept on the overlay (a position remembered from a larger
+    // Either place is shown kept on the overlay (a position remembered from a larger
     // screen, say) but not written back, so the larger screen gets it again.
     const ToolbarPosition stored = m_settings.toolbarPosition.get();
-    m_toolbarPosition = QPointF(stored.x, stored.y);
+    m_toolbarPlace = QPointF(stored.x, stored.y);
     if (stored.x == 0 && stored.y == 0)
-        m_toolbarPosition = QPointF(width() - toolbarDefaultInsetFromRight, toolbarDefaultY);
+        m_toolbarPlace = QPointF(width() - toolbarDefaultInsetFromRight, toolbarDefaultY);
     m_toolbar->adjustSize();
     centreToolbar();
     m_toolbar->show();
@@ -166,13 +167,17 @@ QPointF OverlayContainerView::keptOnOverlay(QPointF centre) const {
             std::max(halfHeight, std::min(centre.y(), height() - halfHeight))};
 }
 
+QPointF OverlayContainerView::toolbarPosition() const {
+    return m_toolbar ? keptOnOverlay(m_toolbarPlace) : m_toolbarPlace;
+}
+
 void OverlayContainerView::centreToolbar() {
     if (!m_toolbar)
         return;
-    // Wherever it is put, the whole bar stays on the overlay, or no tool could be chosen.
-    m_toolbarPosition = keptOnOverlay(m_toolbarPosition);
+    // Wherever it is put, the whole bar stays on the overlay, or no tool could be chosen;
+    // its place stays as it was, for when the overlay has room for it again.
     const QPointF half(m_toolbar->width() / 2.0, m_toolbar->height() / 2.0);
-    m_toolbar->move((m_toolbarPosition - half).toPoint());
+    m_toolbar->move((toolbarPosition() - half).toPoint());
 }
 
 bool OverlayContainerView::eventFilter(QObject *watched, QEvent *event) {
@@ -243,5 +248,5 @@ void OverlayContainerView::resizeEvent(QResizeEvent *) {
     m_mainCanvas->setGeometry(rect());
     if (m_whiteboardCanvas)
         m_whiteboardCanvas->setGeometry(rect());
-    centreToolbar(); // moves the bar only where the smaller overlay would cut it off
+    centreToolbar(); // moves the bar off its place only where the overlay would cut it off
 }

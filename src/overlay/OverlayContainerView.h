@@ -44,7 +44,7 @@ public:
     FloatingToolbarView *toolbar() const { return m_toolbar; }
     // Where the toolbar's centre stands, in this view's coordinates; always with the whole bar on the
     // overlay.
-    QPointF toolbarPosition() const { return m_toolbarPosition; }
+    QPointF toolbarPosition() const;
 
     DrawingCanvasView *mainCanvas() const { return m_mainCanvas; }
     DrawingCanvasView *whiteboardCanvas() const { return m_whiteboardCanvas; } // null unless shown
@@ -63,7 +63,7 @@ private:
     CanvasInputs canvasInputs();
     void updateToolbarLayer(bool present);
     void insertToolbar();
-    // Puts the bar's centre at toolbarPosition, moved as little as keeps the whole bar on the overlay.
+    // Puts the bar's centre at its place, moved as little as keeps the whole bar on the overlay.
     void centreToolbar();
     QPointF keptOnOverlay(QPointF centre) const;
     void strokeCompleted(const DrawingStroke &stroke);
@@ -82,7 +82,9 @@ private:
     DrawingCanvasView *m_mainCanvas = nullptr;
     QPointer<DrawingCanvasView> m_whiteboardCanvas;
     QPointer<FloatingToolbarView> m_toolbar;
-    QPointF m_toolbarPosition;
+    // The bar's place: stored, default or dropped. An overlay too small for it shows the bar
+    // pushed on, and a larger one shows it at its place again.
+    QPointF m_toolbarPlace;
     std::map<QUuid, double> m_fading; // strokes being removed, with their opacity
 
     std::vector<Cancellable> m_observers;

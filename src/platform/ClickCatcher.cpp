@@ -78,25 +78,11 @@ void ClickCatcher::place() {
                          values);
 }
 
-xcb_window_t ClickCatcher::topLevelOf(xcb_window_t window) const {
-    for (int depth = 0; depth < 16; ++depth) {
-        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
-        if (!tree)
-            return XCB_NONE;
-        const xcb_window_t parent = tree->parent;
-        free(tree);
-        if (parent == m_root || parent == XCB_NONE)
-            return window;
-        window = parent;
-    }
-    return XCB_NONE;
-}
-
 void ClickCatcher::restack() {
     if (!m_window->windowHandle())
         return;
     if (m_above == XCB_NONE)
-        m_above = topLevelOf(xcb_window_t(m_window->winId()));
+        m_above = X11::topLevelOf(m_connection, xcb_window_t(m_window->winId()));
     if (m_above == XCB_NONE)
         return;
     const std::uint32_t values[] = {m_above, XCB_STACK_MODE_ABOVE};

@@ -29,7 +29,6 @@ protected:
 private:
     void place();
     void restack();
-    xcb_window_t topLevelOf(xcb_window_t window) const;
 
     QWidget *m_window;
     xcb_connection_t *m_connection = nullptr;

@@ -4,11 +4,9 @@
 #include "platform/WindowChrome.h"
 
 #include <QBackingStore>
-#include <QCoreApplication>
+#include <QChildEvent>
 #include <QPaintEvent>
 #include <QVariant>
-#include <QWidget>
-#include <QWindow>
 #include <qpa/qplatformbackingstore.h>
 #include <vector>
 
@@ -37,20 +35,27 @@ PaintedAreaShape *PaintedAreaShape::of(const QWidget *window) {
     return qobject_cast<PaintedAreaShape *>(window->property(kProperty).value<QObject *>());
 }
 
-PaintedAreaShape::PaintedAreaShape(QWidget *window) : QObject(window), m_window(window) {
+PaintedAreaShape::PaintedAreaShape(QWidget *window) : QWidget(window), m_window(window) {
     window->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
-    // Paint events of every widget in the window tell which part was repainted.
-    QCoreApplication::instance()->installEventFilter(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(window->rect());
+    // Follows the window's size, and stays above children added later.
+    window->installEventFilter(this);
     connect(&Compositing::instance(), &Compositing::activeChanged, this,
             [this](bool active) { setShaped(!active); });
     setShaped(!Compositing::instance().isActive());
+    setVisible(m_shaped);
 }
 
 void PaintedAreaShape::setShaped(bool shaped) {
     if (shaped == m_shaped)
         return;
     m_shaped = shaped;
+    m_frameKnown = false;
     m_shape = QRegion();
+    // Painted only while shaped: with a compositing manager it costs nothing.
+    setVisible(shaped);
     if (shaped) {
         // Empty until painted, so the window never shows its clear pixels as black.
         WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, QRegion());
@@ -65,40 +70,45 @@ void PaintedAreaShape::setShaped(bool shaped) {
 }
 
 bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::Paint || !m_shaped || !watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != m_window)
-        return false;
-    const QRegion painted = static_cast<QPaintEvent *>(event)->region();
-    m_dirty += widget == m_window ? painted : painted.translated(widget->mapTo(m_window, QPoint(0, 0)));
-    if (!m_reshapeQueued) {
-        m_reshapeQueued = true;
-        // Runs once the paint pass has been painted and flushed.
-        QMetaObject::invokeMethod(this, &PaintedAreaShape::reshapePainted, Qt::QueuedConnection);
+    if (watched == m_window) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(m_window->rect());
+        else if (event->type() == QEvent::Hide)
+            m_frameKnown = false; // shown again, it may get a new frame
+        else if (event->type() == QEvent::ChildAdded &&
+                 static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            raise();
     }
     return false;
 }
 
-void PaintedAreaShape::reshapePainted() {
-    m_reshapeQueued = false;
-    const QRegion dirty = std::exchange(m_dirty, QRegion());
+void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QBackingStore *store = m_window->backingStore();
-    if (!m_shaped || dirty.isEmpty() || !store || !store->handle())
+    if (!m_shaped || !store || !store->handle())
         return;
+    // The pass painted into the backing store, which shares its pixels with this image.
     QImage image = store->handle()->toImage();
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    const QRegion area = toDevice(dirty, image.devicePixelRatio()).intersected(image.rect());
+    if (!m_frameKnown) {
+        // Painted, the window is mapped, inside whatever frame the window manager gave it.
+        m_frame = WindowChrome::frameOf(m_window);
+        m_frameKnown = true;
+    }
+    const QRegion area = toDevice(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, area.subtracted(painted));
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, painted);
-    m_shape = m_shape.subtracted(area).united(painted);
-    // The window shows the opaque pixels now taken into the backing store.
-    if (!painted.isEmpty() && m_window->windowHandle())
-        store->flush(dirty, m_window->windowHandle());
+    // Only what changes goes to the X server: a stroke being drawn repaints
+    // mostly pixels that are already in the shape, and clear ones that never were.
+    const QRegion cleared = area.subtracted(painted).intersected(m_shape);
+    const QRegion added = painted.subtracted(m_shape);
+    // Pixels leave the frame before the window, so the frame's own background never
+    // shows there; the window manager lets the frame take new ones after the window.
+    WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::remove, cleared);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
+    m_shape = m_shape.subtracted(cleared).united(added);
 }
 
 QRegion PaintedAreaShape::takeOpaquePixels(QImage &image, const QRect &rect, int minAlpha) {

@@ -1,17 +1,23 @@
 #pragma once
 
-#include <QImage>
-#include <QObject>
-#include <QRegion>
+#include "platform/WindowChrome.h"
 
-class QWidget;
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
 
 // Keeps a clear window shaped to what it paints while no compositing manager
-// runs: without one, the window's clear pixels would show black. After each
-// paint pass the painted pixels of the repainted area (alpha at least
-// kMinAlpha) join the window's shape, shown at full opacity, and the rest
-// leaves it. With a compositing manager the window is whole and translucent.
-class PaintedAreaShape : public QObject {
+// runs: without one, the window's clear pixels would show black, and its
+// translucent ones darkened, as if drawn over black. Painted pixels (alpha at
+// least kMinAlpha) join the window's shape, shown at full opacity in their own
+// colour, and the rest leaves it. With a compositing manager the window is
+// whole and translucent.
+//
+// It is a clear child that covers the window and stays above the window's
+// other children, so it is painted last in every paint pass: it takes the
+// pixels the pass painted before the pass is shown, and the screen never
+// sees them premultiplied.
+class PaintedAreaShape : public QWidget {
     Q_OBJECT
 
 public:
@@ -31,15 +37,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     explicit PaintedAreaShape(QWidget *window);
     void setShaped(bool shaped);
-    void reshapePainted();
+    void reshape(const QRegion &painted);
 
     QWidget *m_window;
     bool m_shaped = false;
-    bool m_reshapeQueued = false;
-    QRegion m_dirty; // repainted since the last reshape, in the window's coordinates
+    bool m_frameKnown = false; // since the window was last shown shaped
+    WindowChrome::Frame m_frame;
     QRegion m_shape;
 };

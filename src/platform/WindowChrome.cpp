@@ -217,17 +217,45 @@ unsigned nativeId(QWidget *window) {
     return unsigned(window->winId());
 }
 
-void changeShape(QWidget *window, ShapeChange change, const QRegion &region) {
-    xcb_connection_t *c = shapeConnection();
-    if (!c || (change != ShapeChange::set && region.isEmpty()))
-        return;
+static void shapeRectangles(xcb_connection_t *c, xcb_window_t window, ShapeChange change,
+                            const QRegion &region) {
     const std::vector<xcb_rectangle_t> rects = X11::rectangles(region);
     const xcb_shape_op_t op = change == ShapeChange::set   ? XCB_SHAPE_SO_SET
                               : change == ShapeChange::add ? XCB_SHAPE_SO_UNION
                                                            : XCB_SHAPE_SO_SUBTRACT;
-    xcb_shape_rectangles(c, op, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, nativeId(window), 0, 0,
+    xcb_shape_rectangles(c, op, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                          std::uint32_t(rects.size()), rects.data());
     xcb_flush(c);
+}
+
+void changeShape(QWidget *window, ShapeChange change, const QRegion &region) {
+    xcb_connection_t *c = shapeConnection();
+    if (!c || (change != ShapeChange::set && region.isEmpty()))
+        return;
+    shapeRectangles(c, nativeId(window), change, region);
+}
+
+Frame frameOf(QWidget *window) {
+    xcb_connection_t *c = shapeConnection();
+    if (!c)
+        return {};
+    const xcb_window_t id = nativeId(window);
+    const xcb_window_t frame = X11::topLevelOf(c, id);
+    if (frame == XCB_NONE || frame == id)
+        return {};
+    auto *at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr);
+    if (!at)
+        return {};
+    const Frame result{frame, QPoint(at->dst_x, at->dst_y)};
+    free(at);
+    return result;
+}
+
+void changeFrameShape(const Frame &frame, ShapeChange change, const QRegion &region) {
+    xcb_connection_t *c = shapeConnection();
+    if (!c || !frame.id || (change != ShapeChange::set && region.isEmpty()))
+        return;
+    shapeRectangles(c, frame.id, change, region.translated(frame.offset));
 }
 
 void removeShape(QWidget *window) {

@@ -71,5 +71,17 @@ enum class ShapeChange { set, add, remove };
 void changeShape(QWidget *window, ShapeChange change, const QRegion &region);
 // The whole window shows again.
 void removeShape(QWidget *window);
+// The window manager's frame around a top-level window, and where the window
+// sits in it (device pixels); id 0 when the window has no frame or off X11.
+struct Frame {
+    unsigned id = 0;
+    QPoint offset;
+};
+Frame frameOf(QWidget *window);
+// Changes the shape of a window's frame as changeShape does the window's, the
+// region in the window's device pixels. The window manager gives the frame the
+// window's shape only once it hears of a change; until then, where the window
+// has just shrunk, the frame's own background (black) would show.
+void changeFrameShape(const Frame &frame, ShapeChange change, const QRegion &region);
 
 } // namespace WindowChrome

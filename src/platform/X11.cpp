@@ -91,4 +91,18 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
     return rects;
 }
 
+xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window) {
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        free(tree);
+        if (parent == root || parent == XCB_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
 } // namespace X11

@@ -44,6 +44,10 @@ std::optional<DisplayName> parseDisplayName(const QString &name);
 int displayScreenNumber();
 xcb_screen_t *screen(xcb_connection_t *connection, int number);
 
+// The child of the root that holds `window` (the window manager's frame
+// around it, or the window itself when it has none); XCB_NONE when the window is gone.
+xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window);
+
 // The rectangles of `region`, as requests that take a list of them want them.
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 

@@ -365,7 +365,7 @@ TEST_F(RootViewTest, ToolbarIsPlacedAtItsRememberedCentreKeptWholeOnTheOverlay) 
     }
 }
 
-TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhereItWouldBeCutOff) {
+TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhileItWouldBeCutOff) {
     root->resize(1000, 700);
     settings.toolbarPosition.set({700, 400});
     settings.isAnnotationEnabled.set(true);
@@ -387,6 +387,29 @@ TEST_F(RootViewTest, AResizeMovesTheToolbarOnlyWhereItWouldBeCutOff) {
     settle();
     EXPECT_EQ(root->toolbar()->x(), 0);
     EXPECT_EQ(root->toolbar()->geometry().bottom(), 299);
+    // Room again: the bar is back at its place; being pushed on was for showing it only.
+    root->resize(1000, 700);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(700, 400));
+    EXPECT_LE((QRectF(root->toolbar()->geometry()).center() - QPointF(700, 400)).manhattanLength(), 1.0);
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{700, 400}));
+}
+
+TEST_F(RootViewTest, ADragOnASmallOverlayIsTheNewPlace) {
+    root->resize(1000, 700);
+    settings.toolbarPosition.set({900, 600});
+    settings.isAnnotationEnabled.set(true);
+    settle();
+    root->resize(600, 400);
+    settle();
+    QWidget *grip = root->toolbar()->clearButton();
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->rect().center());
+    QTest::mouseMove(grip, grip->mapFrom(root.get(), QPoint(300, 200)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFrom(root.get(), QPoint(300, 200)));
+    EXPECT_EQ(settings.toolbarPosition(), (ToolbarPosition{300, 200}));
+    root->resize(1000, 700);
+    settle();
+    EXPECT_EQ(root->toolbarPosition(), QPointF(300, 200)) << "the old place came back after a drag";
 }
 
 TEST_F(RootViewTest, TheDefaultPlaceKeepsTheWholeToolbarOnTheOverlay) {

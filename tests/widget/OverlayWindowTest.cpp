@@ -131,3 +131,39 @@ TEST_F(OverlayWindowTest, AsksOnceToBePutBackWhereTheWindowManagerMovedItFrom) {
     EXPECT_TRUE(placedAt(QRectF(0, 0, 1024, 768))) << "not asked back after a new place";
     Screens::setTestScreens({});
 }
+
+TEST_F(OverlayWindowTest, TheToolbarComesBackToItsPlaceWhenTheScreenGrowsAgain) {
+    const QRectF large(0, 0, 1920, 1080), small(0, 0, 1280, 800);
+    struct Case {
+        const char *name;
+        ToolbarPosition stored;
+    } cases[] = {{"dragged there", {1685, 845}}, {"never dragged", ToolbarPosition::defaultPosition}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.isAnnotationEnabled.set(true);
+        settings.toolbarPosition.set(c.stored);
+        Screens::setTestScreens({large});
+        OverlayWindow window(settings, large);
+        window.setAnnotationMode(true);
+        window.show();
+        QTest::qWait(10);
+        const QWidget *toolbar = window.hostingView()->toolbar();
+        ASSERT_NE(toolbar, nullptr);
+        const QRect atPlace = toolbar->geometry();
+
+        Screens::setTestScreens({small});
+        window.screenConfigurationChanged();
+        QTest::qWait(10);
+        ASSERT_EQ(window.hostingView()->size(), QSize(1280, 800));
+        EXPECT_TRUE(window.hostingView()->rect().contains(toolbar->geometry()))
+            << "pushed on the small screen";
+        EXPECT_NE(toolbar->geometry(), atPlace);
+
+        Screens::setTestScreens({large});
+        window.screenConfigurationChanged();
+        QTest::qWait(10);
+        EXPECT_EQ(toolbar->geometry(), atPlace) << "not back at its place";
+        EXPECT_EQ(settings.toolbarPosition(), c.stored);
+    }
+    Screens::setTestScreens({});
+}
