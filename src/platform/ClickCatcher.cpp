@@ -79,17 +79,10 @@ void ClickCatcher::place() {
 }
 
 xcb_window_t ClickCatcher::topLevelOf(xcb_window_t window) const {
-    for (int depth = 0; depth < 16; ++depth) {
-        auto *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
-        if (!tree)
-            return XCB_NONE;
-        const xcb_window_t parent = tree->parent;
-        free(tree);
-        if (parent == m_root || parent == XCB_NONE)
-            return window;
-        window = parent;
-    }
-    return XCB_NONE;
+    const auto frames = X11::ancestorsBelowRoot(m_connection, window);
+    if (!frames)
+        return XCB_NONE;
+    return frames->empty() ? window : frames->back();
 }
 
 void ClickCatcher::restack() {
