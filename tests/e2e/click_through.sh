@@ -3,9 +3,8 @@
 # counter, standing in for a presenter's slides), on a stroke the overlay
 # still shows as beside it; with annotation on, the overlay takes them. With a
 # compositor, then without one, when the overlay is shaped to what it draws.
-# Sourced after lib.sh, once the test has chosen its window manager.
+# Sourced after lib.sh, once the test has started its desktop with a compositor.
 
-start_desktop
 start_program
 wait_for_tray_icon
 start_key_counter

@@ -3,4 +3,5 @@
 # annotation on, the overlay takes them (click_through.sh).
 source "${0%/*}/lib.sh"
 E2E_WINDOW_MANAGER=fluxbox
+start_desktop
 source "${0%/*}/click_through.sh"
