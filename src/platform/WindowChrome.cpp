@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -216,7 +217,10 @@ public:
 
     void setPassesClicks(bool passes) {
         m_passes = passes;
-        apply();
+        if (passes)
+            emptyFrames();
+        else
+            restoreFrames();
     }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
@@ -225,8 +229,8 @@ public:
         auto *event = static_cast<xcb_generic_event_t *>(message);
         // Qt hears of its window's structure changes: a reparenting is a new frame (or none).
         if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == m_id)
-            apply();
+            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == m_id && m_passes)
+            emptyFrames();
         return false;
     }
 
@@ -236,21 +240,33 @@ private:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    void apply() {
+    void emptyFrames() {
         if (!X11::hasExtension(m_connection, &xcb_shape_id))
             return;
         const auto frames = X11::ancestorsBelowRoot(m_connection, m_id);
         if (!frames)
             return;
-        // The window manager may destroy a frame at any time: its error is taken here, not left to Qt.
         std::vector<xcb_void_cookie_t> requests;
-        for (const xcb_window_t frame : *frames) {
-            requests.push_back(
-                m_passes ? xcb_shape_rectangles_checked(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                                                        XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0, 0, nullptr)
-                         : xcb_shape_mask_checked(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame,
-                                                  0, 0, XCB_PIXMAP_NONE));
-        }
+        for (const xcb_window_t frame : *frames)
+            requests.push_back(xcb_shape_rectangles_checked(m_connection, XCB_SHAPE_SO_SET,
+                                                            XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                                                            frame, 0, 0, 0, nullptr));
+        takeErrors(requests);
+        // A window manager destroys the frames it takes a window out of; their ids may serve it again.
+        m_emptied = *frames;
+    }
+
+    // Only the frames emptied here get their whole input shape back.
+    void restoreFrames() {
+        std::vector<xcb_void_cookie_t> requests;
+        for (const xcb_window_t frame : std::exchange(m_emptied, {}))
+            requests.push_back(xcb_shape_mask_checked(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                                                      frame, 0, 0, XCB_PIXMAP_NONE));
+        takeErrors(requests);
+    }
+
+    // The window manager may destroy a frame at any time: its error is taken here, not left to Qt.
+    void takeErrors(const std::vector<xcb_void_cookie_t> &requests) {
         for (const xcb_void_cookie_t request : requests)
             free(xcb_request_check(m_connection, request));
     }
@@ -258,6 +274,7 @@ private:
     xcb_connection_t *m_connection;
     xcb_window_t m_id;
     bool m_passes = false;
+    std::vector<xcb_window_t> m_emptied; // the frames now given an empty input shape
 };
 
 // Qt's connection when the server has the SHAPE extension; says once when it has not.
