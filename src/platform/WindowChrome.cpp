@@ -4,6 +4,8 @@
 #include "platform/Screens.h"
 #include "platform/X11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -13,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
 constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
+constexpr const char *kFramesProperty = "quorrivelFramesPassClicks";
 
 using X11::atom;
 
@@ -192,6 +196,87 @@ private:
     QRect m_frame;
 };
 
+// Some window managers (fluxbox) put a managed window in a frame of their own
+// and leave the frame's input shape whole, whatever the window's: the clicks
+// the window lets through land on the frame. While the window lets clicks
+// through, its frames (its ancestors below the root) get an empty input shape
+// too, and get their whole one back when it takes clicks again; followed as
+// the window manager frames the window anew.
+class FramesPassClicks : public QObject, public QAbstractNativeEventFilter {
+public:
+    static FramesPassClicks *of(QWidget *window, xcb_connection_t *c) {
+        if (auto *existing =
+                dynamic_cast<FramesPassClicks *>(window->property(kFramesProperty).value<QObject *>()))
+            return existing;
+        auto *frames = new FramesPassClicks(window, c);
+        window->setProperty(kFramesProperty, QVariant::fromValue<QObject *>(frames));
+        return frames;
+    }
+
+    ~FramesPassClicks() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    void setPassesClicks(bool passes) {
+        m_passes = passes;
+        if (passes)
+            emptyFrames();
+        else
+            restoreFrames();
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        // Qt hears of its window's structure changes: a reparenting is a new frame (or none).
+        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == m_id && m_passes)
+            emptyFrames();
+        return false;
+    }
+
+private:
+    FramesPassClicks(QWidget *window, xcb_connection_t *c)
+        : QObject(window), m_connection(c), m_id(xcb_window_t(window->winId())) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    void emptyFrames() {
+        if (!X11::hasExtension(m_connection, &xcb_shape_id))
+            return;
+        const auto frames = X11::ancestorsBelowRoot(m_connection, m_id);
+        if (!frames)
+            return;
+        std::vector<xcb_void_cookie_t> requests;
+        for (const xcb_window_t frame : *frames)
+            requests.push_back(xcb_shape_rectangles_checked(m_connection, XCB_SHAPE_SO_SET,
+                                                            XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                                                            frame, 0, 0, 0, nullptr));
+        takeErrors(requests);
+        // A window manager destroys the frames it takes a window out of; their ids may serve it again.
+        m_emptied = *frames;
+    }
+
+    // Only the frames emptied here get their whole input shape back.
+    void restoreFrames() {
+        std::vector<xcb_void_cookie_t> requests;
+        for (const xcb_window_t frame : std::exchange(m_emptied, {}))
+            requests.push_back(xcb_shape_mask_checked(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                                                      frame, 0, 0, XCB_PIXMAP_NONE));
+        takeErrors(requests);
+    }
+
+    // The window manager may destroy a frame at any time: its error is taken here, not left to Qt.
+    void takeErrors(const std::vector<xcb_void_cookie_t> &requests) {
+        for (const xcb_void_cookie_t request : requests)
+            free(xcb_request_check(m_connection, request));
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_id;
+    bool m_passes = false;
+    std::vector<xcb_window_t> m_emptied; // the frames now given an empty input shape
+};
+
 // Qt's connection when the server has the SHAPE extension; says once when it has not.
 xcb_connection_t *shapeConnection() {
     xcb_connection_t *c = X11::qtConnection();
@@ -345,6 +430,8 @@ void setIgnoresMouseEvents(QWidget *window, bool ignores) {
     if (QWindow *handle = window->windowHandle())
         handle->setFlag(Qt::WindowTransparentForInput, ignores);
     window->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+    if (xcb_connection_t *c = X11::qtConnection())
+        FramesPassClicks::of(window, c)->setPassesClicks(ignores);
 }
 
 bool ignoresMouseEvents(const QWidget *window) {

@@ -82,6 +82,24 @@ bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
     return false;
 }
 
+std::optional<std::vector<xcb_window_t>> ancestorsBelowRoot(xcb_connection_t *connection,
+                                                            xcb_window_t window) {
+    std::vector<xcb_window_t> ancestors;
+    // Frames are nested a few deep at most; the bound keeps a tree that changes meanwhile from holding us.
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        window = tree->parent;
+        const xcb_window_t root = tree->root;
+        free(tree);
+        if (window == root || window == XCB_NONE)
+            return ancestors;
+        ancestors.push_back(window);
+    }
+    return std::nullopt;
+}
+
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
     std::vector<xcb_rectangle_t> rects;
     rects.reserve(size_t(region.rectCount()));
@@ -92,17 +110,10 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
 }
 
 xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window) {
-    for (int depth = 0; depth < 16; ++depth) {
-        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!tree)
-            return XCB_NONE;
-        const xcb_window_t parent = tree->parent, root = tree->root;
-        free(tree);
-        if (parent == root || parent == XCB_NONE)
-            return window;
-        window = parent;
-    }
-    return XCB_NONE;
+    const auto frames = ancestorsBelowRoot(connection, window);
+    if (!frames)
+        return XCB_NONE;
+    return frames->empty() ? window : frames->back();
 }
 
 } // namespace X11

@@ -28,6 +28,11 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
 // lies below: with SHAPE, else with XFixes; false when the server has neither.
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window);
 
+// The ancestors of `window` below the root, its parent first: the frames a
+// window manager put it in; empty for a child of the root, nothing when the window is gone.
+std::optional<std::vector<xcb_window_t>> ancestorsBelowRoot(xcb_connection_t *connection,
+                                                            xcb_window_t window);
+
 // A display name taken apart as a connection reads it: ":0.1" is screen 1 of
 // server 0 on this machine. A local server has no host, whichever way it was
 // written (":0", "unix:0").

@@ -3,8 +3,9 @@
 // Usage: e2e_key_counter <title>
 // It prints "ready <id>" once the window is mapped, then one line per key
 // pressed while it has the keyboard, "key <keysym in hex>" (the unshifted
-// symbol: "key ff53" for Right, "key 61" for a), and "focus in" or "focus out"
-// as it gains or loses the keyboard. It runs until it is killed.
+// symbol: "key ff53" for Right, "key 61" for a), one line per mouse button
+// pressed on it, "click <button> <x> <y>" (in the window's pixels), and "focus
+// in" or "focus out" as it gains or loses the keyboard. It runs until it is killed.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -41,7 +42,8 @@ int main(int argc, char **argv) {
     }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE |
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                                                        XCB_EVENT_MASK_FOCUS_CHANGE |
                                                         XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 200, 150, 400, 300, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -70,6 +72,12 @@ int main(int argc, char **argv) {
         case XCB_KEY_PRESS: {
             const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
             std::printf("key %x\n", unsigned(xcb_key_symbols_get_keysym(symbols, press->detail, 0)));
+            std::fflush(stdout);
+            break;
+        }
+        case XCB_BUTTON_PRESS: {
+            const auto *press = reinterpret_cast<xcb_button_press_event_t *>(event);
+            std::printf("click %u %d %d\n", unsigned(press->detail), press->event_x, press->event_y);
             std::fflush(stdout);
             break;
         }

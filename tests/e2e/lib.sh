@@ -403,6 +403,19 @@ counter_heard() {
     ((${#KEYS_HEARD[@]} == $1)) && [[ ${KEYS_HEARD[$1 - 1]} == "$2" ]]
 }
 
+# The counter's clicks so far, in COUNT.
+counter_clicks() { count_lines "$E2E_KEYS_LOG" "click *"; }
+# counter_clicked <n>: whether the counter has heard n clicks.
+counter_clicked() { counter_clicks && ((COUNT == $1)); }
+# click_reaches_counter <x> <y>: clicks there and waits for the counter to hear it.
+click_reaches_counter() {
+    local before
+    counter_clicks
+    before=$COUNT
+    xdotool mousemove "$1" "$2" click 1
+    wait_until 5 "a click at ($1, $2) to reach the other program" counter_clicked $((before + 1))
+}
+
 # i3 in place of openbox, the compositor and tint2, as a tiling desktop has it:
 # i3bar along the bottom holds the tray, on the output marked primary (Xvfb
 # marks none). i3 frames the bar's window but lists it among no clients, and

@@ -1,0 +1,7 @@
+# On fluxbox, which puts the overlay in a frame of its own: with annotation
+# off, clicks on the overlay and on its strokes reach the window below it; with
+# annotation on, the overlay takes them (click_through.sh).
+source "${0%/*}/lib.sh"
+E2E_WINDOW_MANAGER=fluxbox
+start_desktop
+source "${0%/*}/click_through.sh"

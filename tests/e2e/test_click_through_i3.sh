@@ -1,0 +1,7 @@
+# On i3, which tiles the overlay in a frame of its own: with annotation off,
+# clicks on the overlay and on its strokes reach the window below it; with
+# annotation on, the overlay takes them (click_through.sh).
+source "${0%/*}/lib.sh"
+start_i3_desktop
+start_compositor
+source "${0%/*}/click_through.sh"
