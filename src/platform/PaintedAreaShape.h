@@ -42,7 +42,6 @@ protected:
 private:
     explicit PaintedAreaShape(QWidget *window);
     void setShaped(bool shaped);
-    void reshape(const QRegion &painted);
 
     QWidget *m_window;
     bool m_shaped = false;

@@ -50,6 +50,16 @@ protected:
         return w;
     }
 
+    // The canvas's window refuses the keyboard, as the overlay does, while
+    // `slides` (the user's program) holds it.
+    void giveTheKeyboardTo(QWidget &slides) {
+        host->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+        slides.resize(100, 100);
+        slides.show();
+        slides.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    }
+
     CanvasInputs inputs(DrawingTool tool, double lineWidth = 3) {
         CanvasInputs in;
         in.selectedTool = tool;
@@ -294,12 +304,8 @@ TEST_F(CanvasTest, AClickBesideTheFieldOrLeavingTheWindowCommitsTheText) {
 // user's program holds it: the field borrows it while text is typed, however
 // the text ends.
 TEST_F(CanvasTest, TheFieldHoldsTheKeyboardOnlyWhileTextIsTyped) {
-    host->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
     QWidget slides;
-    slides.resize(100, 100);
-    slides.show();
-    slides.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(slides));
     useTool(DrawingTool::text);
     int resetID = 0;
     struct Case {
@@ -337,12 +343,8 @@ TEST_F(CanvasTest, TheFieldHoldsTheKeyboardOnlyWhileTextIsTyped) {
 }
 
 TEST_F(CanvasTest, AFieldClosedWithItsCanvasGivesTheKeyboardBack) {
-    host->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
     QWidget slides;
-    slides.resize(100, 100);
-    slides.show();
-    slides.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&slides));
+    ASSERT_NO_FATAL_FAILURE(giveTheKeyboardTo(slides));
     useTool(DrawingTool::text);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->textField()->hasFocus(); }));
