@@ -18,10 +18,7 @@ public:
         const int screenNumber = X11::displayScreenNumber();
         const xcb_window_t root = X11::screen(c, screenNumber)->root;
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-        auto *atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
-        m_selection = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(atom);
+        m_selection = X11::atom(c, name.constData());
 
         if (X11::hasExtension(c, &xcb_xfixes_id)) {
             free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));

@@ -4,17 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace DesktopFocus {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using X11::Reply;
 
 template <typename T> Reply<T> reply(T *r, xcb_generic_error_t *error) {
     std::free(error); // a window that went meanwhile: no answer, no harm
@@ -23,12 +18,7 @@ template <typename T> Reply<T> reply(T *r, xcb_generic_error_t *error) {
 
 xcb_atom_t activeWindowAtom(xcb_connection_t *c) {
     // Atoms live as long as the server: asked once.
-    static const xcb_atom_t atom = [c] {
-        const char *name = "_NET_ACTIVE_WINDOW";
-        Reply<xcb_intern_atom_reply_t> r(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }();
+    static const xcb_atom_t atom = X11::atom(c, "_NET_ACTIVE_WINDOW");
     return atom;
 }
 

@@ -6,15 +6,10 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+using X11::Reply;
 
 // More windows than any desktop manages; the property is read whole.
 constexpr std::uint32_t kMaxClients = 1 << 16;
@@ -22,12 +17,6 @@ constexpr std::uint32_t kMaxClients = 1 << 16;
 // What the watcher hears from each window it follows: its properties, and
 // whether it is mapped, moves to another parent or goes.
 constexpr std::uint32_t kFollowedEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // A property's 32-bit items; none when the window or property is missing or of another type.
 std::vector<std::uint32_t> readProperty(xcb_connection_t *c, xcb_get_property_cookie_t cookie,
@@ -78,10 +67,10 @@ PanelWatcher *PanelWatcher::shared() {
 
 PanelWatcher::PanelWatcher(xcb_connection_t *connection, xcb_window_t root)
     : QObject(QCoreApplication::instance()), m_connection(connection), m_root(root) {
-    m_clientListAtom = internAtom(m_connection, "_NET_CLIENT_LIST");
-    m_strutPartialAtom = internAtom(m_connection, "_NET_WM_STRUT_PARTIAL");
-    m_strutAtom = internAtom(m_connection, "_NET_WM_STRUT");
-    m_workAreaAtom = internAtom(m_connection, "_NET_WORKAREA");
+    m_clientListAtom = X11::atom(m_connection, "_NET_CLIENT_LIST");
+    m_strutPartialAtom = X11::atom(m_connection, "_NET_WM_STRUT_PARTIAL");
+    m_strutAtom = X11::atom(m_connection, "_NET_WM_STRUT");
+    m_workAreaAtom = X11::atom(m_connection, "_NET_WORKAREA");
     // The client list and work area live on the root; its size comes with its
     // configure events; its children come, go and move to other parents.
     const std::uint32_t rootEvents =

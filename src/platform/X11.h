@@ -2,6 +2,8 @@
 
 #include <QRegion>
 #include <QString>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -11,6 +13,12 @@ namespace X11 {
 
 // Qt's own connection to the X server; null on any other platform.
 xcb_connection_t *qtConnection();
+
+// Owns a reply of xcb, which is freed with free().
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // The atom named `name`, made when the server has none yet; XCB_ATOM_NONE
 // when the server does not answer.
