@@ -160,6 +160,8 @@ void appendValue(const QString &text, QByteArray &out) {
     }
 }
 
+// Each item as a value of its own, string lists' too: an item starting with
+// "@" has it doubled, one holding NUL is wrapped, as QSettings writes them.
 QStringList listTexts(const QVariant &value) {
     QStringList texts;
     for (const QVariant &item : value.toList())
@@ -173,7 +175,7 @@ void appendEntry(const QString &key, const QVariant &value, QByteArray &out) {
     const int type = value.metaType().id();
     // A list of one reads back as a plain value, so it is written as one.
     if (type == QMetaType::QStringList || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
-        const QStringList items = type == QMetaType::QStringList ? value.toStringList() : listTexts(value);
+        const QStringList items = listTexts(value);
         if (items.isEmpty())
             out += "@Invalid()"; // what an empty list reads back from
         for (qsizetype i = 0; i < items.size(); ++i) {

@@ -386,6 +386,8 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
         old.setValue("selectedColor", QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
         old.setValue("note", "a, b; c = \"d\" \\ \u00e9\u4e2d");
         old.setValue("Window/geometry", QByteArray("\x01\x02\xff", 3));
+        old.setValue("list", QStringList{"@@x", "y"}); // "@@@x, y": an item is "@" escaped as any value
+        old.setValue("items", QStringList{"@Invalid()", "z"});
         old.sync();
         ASSERT_EQ(old.status(), QSettings::NoError);
     }
@@ -395,6 +397,8 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
     EXPECT_EQ(d.data("selectedColor"), QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
     EXPECT_EQ(d.string("note"), QString("a, b; c = \"d\" \\ \u00e9\u4e2d"));
     EXPECT_EQ(d.data("Window/geometry"), QByteArray("\x01\x02\xff", 3));
+    EXPECT_EQ(d.object("list"), QVariant(QStringList{"@@x", "y"}));
+    EXPECT_EQ(d.object("items"), QVariant(QStringList{"@Invalid()", "z"}));
 
     d.setDouble("lineWidth", 6);
     ASSERT_TRUE(d.synchronize());
@@ -426,6 +430,10 @@ TEST(IniText, IsWhatQSettingsWrites) {
                              15)},
         {"emptyBytes", QByteArray("")},
         {"list", QStringList{"a", "b c", "d,e"}},
+        // Items are escaped as values: "@" starts a typed one, NUL needs @String().
+        {"listOfAts", QStringList{"@@x", "y"}},
+        {"listOfTyped", QStringList{"@Invalid()", "z"}},
+        {"listWithNul", QStringList{QString::fromLatin1("a\0b", 3), "c", "@"}},
         {"point", QPoint(3, -4)},
         {"rect", QRect(1, 2, 30, 40)},
         {"size", QSize(5, 6)},
@@ -452,6 +460,22 @@ TEST(IniText, IsWhatQSettingsWrites) {
     EXPECT_EQ(text, expected) << "ours:\n"
                               << text.toStdString() << "\nQSettings':\n"
                               << expected.toStdString();
+
+    // Read back by QSettings from a file of its own (not the one it wrote, whose
+    // values it would hand back unread), the lists are whole. (A list with an
+    // item in @String() comes back as a list of variants, as QSettings' own.)
+    const QString ours = dir.filePath("ours.conf");
+    {
+        QFile f(ours);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QSettings read(ours, QSettings::IniFormat);
+    for (const auto &[key, value] : entries) {
+        if (value.typeId() == QMetaType::QStringList) {
+            EXPECT_EQ(read.value(key).toStringList(), value.toStringList()) << key.toStdString();
+        }
+    }
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {
