@@ -31,6 +31,19 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The whole of what `fd` holds, or nothing (errno telling why) when a read fails.
+std::optional<QByteArray> readAll(int fd) {
+    QByteArray text;
+    char buffer[16384];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, n);
+        else if (errno != EINTR)
+            return std::nullopt;
+    }
+    return text;
+}
+
 // Whether something other than a regular file (or a link to one) is at `path`.
 bool holdsSomethingElse(const QString &path) {
     struct stat status {};
@@ -55,25 +68,40 @@ Defaults::~Defaults() {
 void Defaults::load() {
     // Opened without waiting: a FIFO would wait for a writer, which never comes.
     const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return; // none yet, or unreadable: the defaults hold, and a write will tell
+    if (fd < 0) {
+        // No file there (nor the folder it would be in): no settings yet, the
+        // defaults hold, and the first change writes them.
+        if (errno != ENOENT && errno != ENOTDIR)
+            leaveFileAlone(QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError()));
+        return;
+    }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        Diagnostics::printLine(
-            QStringLiteral("Settings file %1 is not a regular file: it is not read, and settings "
-                           "are not saved")
-                .arg(m_filePath));
-        m_failureReported = true; // the reason every write fails, said once
+        leaveFileAlone(QStringLiteral("is not a regular file: it is not read"));
         return;
     }
-    QFile file;
-    QByteArray text;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        text = file.readAll();
-    else
-        ::close(fd);
-    m_values = IniText::decode(text);
+    const std::optional<QByteArray> text = readAll(fd);
+    if (!text)
+        leaveFileAlone(QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError()));
+    ::close(fd);
+    if (!text)
+        return;
+    std::optional<QMap<QString, QVariant>> values = IniText::decode(*text);
+    if (!values) {
+        leaveFileAlone(QStringLiteral("cannot be parsed (no file in memory for it): it is left as it is"));
+        return;
+    }
+    m_values = std::move(*values);
+}
+
+// A file that is there but is no settings file this program can read may
+// hold settings all the same: it is neither used nor replaced.
+void Defaults::leaveFileAlone(const QString &problem) {
+    Diagnostics::printLine(
+        QStringLiteral("Settings file %1 %2, and settings are not saved").arg(m_filePath, problem));
+    m_leftAlone = true;
+    m_failureReported = true; // the reason every write fails, said once
 }
 
 void Defaults::changed() {
@@ -104,6 +132,8 @@ bool Defaults::synchronize() {
 }
 
 std::optional<QString> Defaults::writeFile() {
+    if (m_leftAlone)
+        return QStringLiteral("%1 is left as it is").arg(m_filePath);
     if (holdsSomethingElse(m_filePath))
         return QStringLiteral("%1 is not a regular file").arg(m_filePath);
     const QString folder = QFileInfo(m_filePath).absolutePath();

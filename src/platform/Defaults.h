@@ -30,9 +30,11 @@ class QSaveFile;
 // the values hold in memory and the next change or synchronize() tries again.
 //
 // The file is read with QSettings, and only when it is a regular file: reading
-// a FIFO would wait for a writer for ever. Anything else at its place (a FIFO,
-// a device, a folder) is left alone, read and written never, and said so in
-// one line; the defaults hold in memory.
+// a FIFO would wait for a writer for ever. Only a missing file means "no
+// settings yet". Anything else at its place (a FIFO, a device, a folder), and
+// a file that cannot be opened or read whole, is left alone, written never
+// for the rest of the run, and said so in one line; the defaults hold in
+// memory.
 //
 // INI text carries no types, so the lookups decide by the stored text:
 // Booleans are "true" or "false", numbers are finite decimal numbers, data is
@@ -87,6 +89,7 @@ public:
 
 private:
     void load();
+    void leaveFileAlone(const QString &problem);
     void changed();
     // Nothing when the file now holds every value, else why not.
     std::optional<QString> writeFile();
@@ -95,6 +98,7 @@ private:
     QMap<QString, QVariant> m_values;
     SaveFileOpener m_openSaveFile;
     bool m_failureReported = false;
+    bool m_leftAlone = false; // the file could not be read, so it is never written
     QTimer m_writeTimer;
     QElapsedTimer m_unwrittenSince;
     std::chrono::milliseconds m_longestWait;

@@ -1,13 +1,18 @@
 #include "platform/IniText.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <atomic>
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace IniText {
 
@@ -160,6 +165,8 @@ void appendValue(const QString &text, QByteArray &out) {
     }
 }
 
+// Each item as a value of its own, string lists' too: an item starting with
+// "@" has it doubled, one holding NUL is wrapped, as QSettings writes them.
 QStringList listTexts(const QVariant &value) {
     QStringList texts;
     for (const QVariant &item : value.toList())
@@ -173,7 +180,7 @@ void appendEntry(const QString &key, const QVariant &value, QByteArray &out) {
     const int type = value.metaType().id();
     // A list of one reads back as a plain value, so it is written as one.
     if (type == QMetaType::QStringList || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
-        const QStringList items = type == QMetaType::QStringList ? value.toStringList() : listTexts(value);
+        const QStringList items = listTexts(value);
         if (items.isEmpty())
             out += "@Invalid()"; // what an empty list reads back from
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -185,6 +192,34 @@ void appendEntry(const QString &key, const QVariant &value, QByteArray &out) {
         appendValue(valueText(value), out);
     }
     out += '\n';
+}
+
+// A file in memory holding `text`, which QSettings can read by its name under
+// /proc/self/fd; -1 when none can be made.
+int memoryFile(const QByteArray &text) {
+    const int fd = ::memfd_create("settings", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, std::size_t(text.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    // QSettings keeps what it read of each file name for the process and hands
+    // it out again while the size and modification time are the same. The
+    // name comes back with the next memory file given the same descriptor, so
+    // each file gets a modification time that no earlier one had.
+    static std::atomic<qint64> stamp = 0;
+    const timespec times[2] = {{0, UTIME_OMIT}, {++stamp, 0}};
+    if (::futimens(fd, times) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -216,16 +251,29 @@ QByteArray encode(const QMap<QString, QVariant> &values) {
     return out;
 }
 
-QMap<QString, QVariant> decode(const QByteArray &text) {
+std::optional<QMap<QString, QVariant>> decode(const QByteArray &text) {
     QMap<QString, QVariant> values;
     if (text.isEmpty())
         return values;
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
-        return values;
-    const QSettings settings(copy.fileName(), QSettings::IniFormat);
-    for (const QString &key : settings.allKeys())
-        values.insert(key, settings.value(key));
+    const int fd = memoryFile(text);
+    if (fd < 0)
+        return std::nullopt;
+    // QSettings takes a name it cannot open for an empty file: make sure this
+    // one leads to the memory file (it would not without /proc).
+    const QString name = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat memory {};
+    struct stat named {};
+    bool read = ::fstat(fd, &memory) == 0 && ::stat(QFile::encodeName(name).constData(), &named) == 0 &&
+                memory.st_dev == named.st_dev && memory.st_ino == named.st_ino;
+    if (read) {
+        const QSettings settings(name, QSettings::IniFormat);
+        read = settings.status() != QSettings::AccessError;
+        for (const QString &key : settings.allKeys())
+            values.insert(key, settings.value(key));
+    }
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
     return values;
 }
 

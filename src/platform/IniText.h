@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // The text of an INI settings file, byte for byte as QSettings (IniFormat)
 // writes it for the same keys and values, so that a file written here reads
@@ -17,10 +18,10 @@ namespace IniText {
 
 QByteArray encode(const QMap<QString, QVariant> &values);
 
-// The keys and values of `text`, as QSettings reads them from a file. (It
-// reads a private copy: QSettings keeps what it read of each file for the
-// process, and hands it out again while the file's size and modification time,
-// to the millisecond, have not changed, which a quick rewrite can miss.)
-QMap<QString, QVariant> decode(const QByteArray &text);
+// The keys and values of `text`, as QSettings reads them from a file; nothing
+// when the text could not be handed to QSettings (then it is unknown, not
+// empty). The text goes to QSettings through a file held in memory, never
+// through a folder that may be full or read-only.
+std::optional<QMap<QString, QVariant>> decode(const QByteArray &text);
 
 } // namespace IniText

@@ -28,9 +28,10 @@ protected:
 
     // What is on the disk, read past QSettings (which shares unwritten values
     // between its objects in one process).
-    QByteArray onDisk() const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray onDisk() const { return onDiskAt(path); }
+    static QByteArray onDiskAt(const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     bool onDiskHas(const QByteArray &line) const { return onDisk().split('\n').contains(line); }
 };
@@ -375,6 +376,148 @@ TEST_F(DefaultsTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
     }
 }
 
+const QByteArray kUserSettings = "[General]\nhaloSize=77\nlineWidth=9\nselectedTool=highlighter\n";
+
+// A file that is there but cannot be read may hold the user's settings all the
+// same: the defaults hold for the run, and the file stays as it is.
+TEST_F(DefaultsTest, AFileThatCannotBeReadIsNeitherUsedNorReplaced) {
+    // Only the folder's owner may enter it, and the child has to.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        int error;
+        std::optional<uid_t> asUser;
+    } cases[] = {
+        // As an ordinary user: no permission stops root.
+        {"a file only its owner may write",
+         [](const QString &p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(kUserSettings) == kUserSettings.size() &&
+                    (::geteuid() != 0 || ::chown(QFile::encodeName(p).constData(), test::kNobody, 0) == 0) &&
+                    f.setPermissions(QFile::WriteOwner);
+         },
+         EACCES, test::kNobody},
+        // Reading a process's memory at address 0 fails as a failing disk does.
+        {"a file whose reads fail", [](const QString &p) { return QFile::link("/proc/self/mem", p); }, EIO,
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(c.what);
+        const QString file = folder + "/Quorrivel.conf";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.make(file));
+        // The folder is the child's: what keeps the file is the store, not a permission.
+        if (c.asUser && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), *c.asUser, 0), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &before), 0);
+
+        const auto outcome = test::inChildProcess(
+            [&] {
+                PrintedLines printed;
+                Defaults d(file, 1h);
+                if (!d.allKeys().isEmpty())
+                    return QStringLiteral("something was read");
+                d.setDouble("lineWidth", 4);
+                if (d.synchronize() || d.doubleValue("lineWidth") != 4.0)
+                    return QStringLiteral("a write succeeded, or the value was lost");
+                return printed.lines.join('\n');
+            },
+            std::chrono::seconds(20), c.asUser);
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.toStdString(),
+                  QStringLiteral("Settings file %1 cannot be read (%2): it is left as it is, and settings "
+                                 "are not saved")
+                      .arg(file, QString::fromLocal8Bit(std::strerror(c.error)))
+                      .toStdString());
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode)) {
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+            EXPECT_EQ(onDiskAt(file).toStdString(), kUserSettings.toStdString());
+        } else {
+            EXPECT_EQ(QFile::symLinkTarget(file), "/proc/self/mem");
+        }
+    }
+}
+
+// QSettings' own reader takes a file: the text must reach it without a
+// temporary file in TMPDIR, which may be full or read-only (a mount namespace
+// of a child process gives it a tmpfs of its own).
+TEST_F(DefaultsTest, ATemporaryFolderThatIsFullOrReadOnlyLosesNoSetting) {
+    const struct {
+        const char *what;
+        unsigned long flags;
+        bool fill;
+    } cases[] = {
+        {"a full temporary folder", 0, true},
+        {"a read-only temporary folder", MS_RDONLY, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tmp = dir.filePath(QStringLiteral("%1/tmp").arg(c.what));
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(c.what));
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kUserSettings);
+        }
+        const auto outcome = test::inChildProcess([&]() -> QString {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", QFile::encodeName(tmp).constData(), "tmpfs", c.flags, "size=16k") != 0)
+                return QStringLiteral("skip: no tmpfs can be mounted here (%1)").arg(std::strerror(errno));
+            if (c.fill) {
+                const int filler =
+                    ::open(QFile::encodeName(tmp + "/filler").constData(), O_WRONLY | O_CREAT, 0600);
+                const QByteArray page(4096, 'f');
+                while (::write(filler, page.constData(), std::size_t(page.size())) > 0) {
+                }
+                ::close(filler);
+            }
+            qputenv("TMPDIR", QFile::encodeName(tmp));
+            if (QDir::tempPath() != tmp)
+                return QStringLiteral("the temporary folder is %1").arg(QDir::tempPath());
+            PrintedLines printed;
+            Defaults d(file, 1h);
+            d.setBool("isAnnotationEnabled", true);
+            if (!d.synchronize())
+                return QStringLiteral("the write failed: %1").arg(printed.lines.join('|'));
+            return printed.lines.join('|');
+        });
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        if (outcome.report.startsWith("skip:"))
+            GTEST_SKIP() << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.toStdString(), "");
+        EXPECT_EQ(onDiskAt(file).toStdString(),
+                  "[General]\nhaloSize=77\nisAnnotationEnabled=true\nlineWidth=9\n"
+                  "selectedTool=highlighter\n");
+    }
+}
+
+// QSettings hands out again what it read of a file while its name, size and
+// modification time stay the same: files read one after the other, alike in
+// all of those but their text, each read as they are.
+TEST_F(DefaultsTest, FilesReadInQuickSuccessionEachReadAsTheyAre) {
+    for (int i = 0; i < 20; ++i) {
+        const QString file = dir.filePath(QStringLiteral("%1.conf").arg(i));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[General]\nv=%1\n").arg(i % 10).toUtf8());
+        }
+        const Defaults d(file, 1h);
+        EXPECT_EQ(d.string("v"), QString::number(i % 10));
+    }
+}
+
 // Files that QSettings wrote (every earlier version of the program) read the
 // same, and a rewrite changes only what changed.
 TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWouldWriteIt) {
@@ -386,6 +529,8 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
         old.setValue("selectedColor", QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
         old.setValue("note", "a, b; c = \"d\" \\ \u00e9\u4e2d");
         old.setValue("Window/geometry", QByteArray("\x01\x02\xff", 3));
+        old.setValue("list", QStringList{"@@x", "y"}); // "@@@x, y": an item is "@" escaped as any value
+        old.setValue("items", QStringList{"@Invalid()", "z"});
         old.sync();
         ASSERT_EQ(old.status(), QSettings::NoError);
     }
@@ -395,6 +540,8 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
     EXPECT_EQ(d.data("selectedColor"), QByteArray(R"({"red":0,"green":1,"blue":1,"alpha":1})"));
     EXPECT_EQ(d.string("note"), QString("a, b; c = \"d\" \\ \u00e9\u4e2d"));
     EXPECT_EQ(d.data("Window/geometry"), QByteArray("\x01\x02\xff", 3));
+    EXPECT_EQ(d.object("list"), QVariant(QStringList{"@@x", "y"}));
+    EXPECT_EQ(d.object("items"), QVariant(QStringList{"@Invalid()", "z"}));
 
     d.setDouble("lineWidth", 6);
     ASSERT_TRUE(d.synchronize());
@@ -426,6 +573,10 @@ TEST(IniText, IsWhatQSettingsWrites) {
                              15)},
         {"emptyBytes", QByteArray("")},
         {"list", QStringList{"a", "b c", "d,e"}},
+        // Items are escaped as values: "@" starts a typed one, NUL needs @String().
+        {"listOfAts", QStringList{"@@x", "y"}},
+        {"listOfTyped", QStringList{"@Invalid()", "z"}},
+        {"listWithNul", QStringList{QString::fromLatin1("a\0b", 3), "c", "@"}},
         {"point", QPoint(3, -4)},
         {"rect", QRect(1, 2, 30, 40)},
         {"size", QSize(5, 6)},
@@ -452,6 +603,22 @@ TEST(IniText, IsWhatQSettingsWrites) {
     EXPECT_EQ(text, expected) << "ours:\n"
                               << text.toStdString() << "\nQSettings':\n"
                               << expected.toStdString();
+
+    // Read back by QSettings from a file of its own (not the one it wrote, whose
+    // values it would hand back unread), the lists are whole. (A list with an
+    // item in @String() comes back as a list of variants, as QSettings' own.)
+    const QString ours = dir.filePath("ours.conf");
+    {
+        QFile f(ours);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QSettings read(ours, QSettings::IniFormat);
+    for (const auto &[key, value] : entries) {
+        if (value.typeId() == QMetaType::QStringList) {
+            EXPECT_EQ(read.value(key).toStringList(), value.toStringList()) << key.toStdString();
+        }
+    }
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {
