@@ -111,7 +111,7 @@ void AppDelegate::observeAnnotationSettings() {
     m_annotationSettingsObserver = settings().isAnnotationEnabled.subscribe([this](bool enabled) {
         MainQueue::async(this, [this, enabled] {
             if (enabled) {
-                ensureOverlayWindow();
+                ensureOverlayOnMainScreen();
                 WindowChrome::orderFront(m_overlayWindow.get());
             }
             if (m_overlayWindow)
@@ -169,6 +169,13 @@ void AppDelegate::ensureOverlayWindow() {
     m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(
         Screens::didChangeScreenParametersNotification,
         [this] { MainQueue::async(this, [this] { updateOverlayForScreens(); }); }));
+}
+
+void AppDelegate::ensureOverlayOnMainScreen() {
+    if (!m_overlayWindow)
+        ensureOverlayWindow();
+    else
+        updateOverlayForScreens();
 }
 
 void AppDelegate::updateOverlayForScreens() {
@@ -231,7 +238,8 @@ void AppDelegate::setupStatusItem() {
     // Qt's X11 tray icon turns a quick second press into a double click and
     // opens no menu for it (none at all for the right button); users
     // double-click icons, so any double click on it counts as a click.
-    qApp->installEventFilter(new TrayDoubleClickFilter(this, [this] { statusItemActivated(QSystemTrayIcon::DoubleClick); }));
+    qApp->installEventFilter(
+        new TrayDoubleClickFilter(this, [this] { statusItemActivated(QSystemTrayIcon::DoubleClick); }));
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Diagnostics::printLine(
@@ -278,7 +286,10 @@ void AppDelegate::menuBarButtonClicked() {
 void AppDelegate::toggleAnnotation() {
     const bool enabled = !settings().isAnnotationEnabled.get();
     settings().isAnnotationEnabled.set(enabled);
-    ensureOverlayWindow();
+    if (enabled)
+        ensureOverlayOnMainScreen();
+    else
+        ensureOverlayWindow();
     if (m_overlayWindow) {
         m_overlayWindow->setAnnotationMode(enabled);
         WindowChrome::orderFront(m_overlayWindow.get());
@@ -288,9 +299,12 @@ void AppDelegate::toggleAnnotation() {
 
 void AppDelegate::toggleWhiteboard() {
     settings().isWhiteboardMode.modify([](bool &on) { on = !on; });
-    if (settings().isWhiteboardMode.get())
+    if (settings().isWhiteboardMode.get()) {
         settings().isAnnotationEnabled.set(true);
-    ensureOverlayWindow();
+        ensureOverlayOnMainScreen();
+    } else {
+        ensureOverlayWindow();
+    }
     if (m_overlayWindow) {
         m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
         m_overlayWindow->clearAnnotations();

@@ -56,6 +56,9 @@ public:
 
     void setupStatusItem();
     void ensureOverlayWindow();
+    // Annotation comes on where the slides are now: the overlay, drawing and
+    // all, moves to the main screen as at a screen change, or is made there.
+    void ensureOverlayOnMainScreen();
     void observeHotkeySettings();
     void observeAnnotationSettings();
     // Keeps the autostart entry in step with launchAtLogin, from launch on.

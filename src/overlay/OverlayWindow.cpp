@@ -28,8 +28,6 @@ void OverlayWindow::setupWindow() {
     WindowChrome::setIgnoresMouseEvents(this, true);
     WindowChrome::showOnAllDesktops(this);
     PaintedAreaShape::attach(this);
-    // Focused or not, the overlay lies over the slides: it never decides where they are.
-    Screens::ignoreForMainScreen(this);
     m_clickCatcher = new ClickCatcher(this);
     connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] { updateClickCatcher(); });
     Screens::postScreenChanges();

@@ -66,6 +66,43 @@ void cut(QRect &free, const QRect &screen, const Band &band) {
     }
 }
 
+// The part of the root that the work area leaves free where no strut
+// explains it. The work area is one rectangle over all monitors: an edge that
+// keeps no further from the root's edge than the deepest band along it is the
+// struts' doing, and they cut only the monitors they lie on; an edge that
+// keeps further in reserves room no strut tells of (fluxbox's tool bar), on
+// every monitor along it.
+QRect beyondStruts(const QRect &workArea, const QSize &root, const std::vector<Band> &bands) {
+    int left = 0, right = 0, top = 0, bottom = 0; // the deepest band along each edge of the root
+    for (const Band &band : bands) {
+        const QRect &a = band.area;
+        switch (band.edge) {
+        case Edge::left:
+            left = std::max(left, a.right() + 1);
+            break;
+        case Edge::right:
+            right = std::max(right, root.width() - a.left());
+            break;
+        case Edge::top:
+            top = std::max(top, a.bottom() + 1);
+            break;
+        case Edge::bottom:
+            bottom = std::max(bottom, root.height() - a.top());
+            break;
+        }
+    }
+    QRect free(QPoint(0, 0), root);
+    if (workArea.left() > left)
+        free.setLeft(workArea.left());
+    if (root.width() - 1 - workArea.right() > right)
+        free.setRight(workArea.right());
+    if (workArea.top() > top)
+        free.setTop(workArea.top());
+    if (root.height() - 1 - workArea.bottom() > bottom)
+        free.setBottom(workArea.bottom());
+    return free;
+}
+
 } // namespace
 
 std::optional<Strut> Strut::fromPartial(const std::vector<std::uint32_t> &values) {
@@ -101,12 +138,14 @@ std::vector<QRect> freeAreas(const std::vector<QRect> &screens, const QSize &roo
         const auto more = bandsOf(strut, root);
         bands.insert(bands.end(), more.begin(), more.end());
     }
+    const std::optional<QRect> workAreaLimit =
+        workArea ? std::optional(beyondStruts(*workArea, root, bands)) : std::nullopt;
     std::vector<QRect> result;
     result.reserve(screens.size());
     for (const QRect &screen : screens) {
         QRect free = screen;
-        if (bands.empty() && workArea)
-            free &= *workArea;
+        if (workAreaLimit)
+            free &= *workAreaLimit;
         for (const Band &band : bands)
             cut(free, screen, band);
         // Bands that meet across a screen leave nothing sensible; keep the screen.

@@ -30,8 +30,10 @@ struct Strut {
 // Each of `screens` less the bands of `struts` that lie on it. A band counts
 // for a screen when its inner edge falls inside that screen: the band of a
 // panel at the inner edge of a screen further along reaches across the screens
-// before it, and leaves them alone. Without any strut, each screen is cut to
-// the window manager's work area when there is one.
+// before it, and leaves them alone. Each screen also stays within the window
+// manager's work area, along the edges where that keeps further in than every
+// strut: the work area is one rectangle over all monitors, so where a strut
+// explains an edge of it, that strut alone decides which monitors lose room.
 std::vector<QRect> freeAreas(const std::vector<QRect> &screens, const QSize &root,
                              const std::vector<Strut> &struts, const std::optional<QRect> &workArea);
 

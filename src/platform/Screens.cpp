@@ -7,9 +7,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
-#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -30,14 +29,14 @@ std::optional<TestScreens> &testScreens() {
     return screens;
 }
 
-std::vector<QPointer<QWidget>> &ignoredWindows() {
-    static std::vector<QPointer<QWidget>> windows;
-    return windows;
-}
-
-bool isIgnored(const QWidget *window) {
-    const auto &ignored = ignoredWindows();
-    return window && std::find(ignored.begin(), ignored.end(), window) != ignored.end();
+// Every window of the program, the overlay, the settings window and the
+// toolbar's menus among them: none of them is where the slides are.
+std::vector<std::uint32_t> ownWindowIds() {
+    std::vector<std::uint32_t> ids;
+    for (const QWindow *window : QGuiApplication::allWindows())
+        if (window->handle())
+            ids.push_back(std::uint32_t(window->winId()));
+    return ids;
 }
 
 // What decides the main screen, in global coordinates.
@@ -49,17 +48,13 @@ struct Focus {
 Focus currentFocus() {
     Focus focus;
     if (const auto &test = testScreens()) {
-        if (test->qtFocusedWindow && !isIgnored(test->focusedWidget))
+        if (test->qtFocusedWindow && !test->focusedWidget)
             focus.focusedWindow = fromQt(*test->qtFocusedWindow);
         if (test->qtPointer)
             focus.pointer = fromQt(*test->qtPointer);
         return focus;
     }
-    std::vector<std::uint32_t> ignoredIds;
-    for (const QWidget *window : ignoredWindows())
-        if (window && window->internalWinId())
-            ignoredIds.push_back(std::uint32_t(window->internalWinId()));
-    const auto state = DesktopFocus::read(ignoredIds);
+    const auto state = DesktopFocus::read(ownWindowIds());
     if (!state)
         return focus;
     if (state->focusedWindow) {
@@ -240,13 +235,6 @@ std::optional<ScreenInfo> screenNamed(const QString &name) {
         if (screen.name == name)
             return std::move(screen);
     return std::nullopt;
-}
-
-void ignoreForMainScreen(QWidget *window) {
-    auto &ignored = ignoredWindows();
-    std::erase_if(ignored, [](const QPointer<QWidget> &w) { return w.isNull(); });
-    if (!isIgnored(window))
-        ignored.emplace_back(window);
 }
 
 void setTestFocus(const std::optional<QRectF> &qtFocusedWindow, const std::optional<QPointF> &qtPointer,

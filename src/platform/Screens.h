@@ -35,8 +35,9 @@ namespace Screens {
 std::vector<ScreenInfo> screens();
 
 // The screen the user works on: the one that holds most of the window with the
-// keyboard focus, else the one under the pointer, else the primary screen. On
-// X11 this asks the server at each call, so it is asked at starts and screen
+// keyboard focus, else the one under the pointer, else the primary screen. The
+// program's own windows never count as the focused one. On X11 this asks the
+// server at each call, so it is asked when something comes on and at screen
 // changes, never per frame or per pointer movement.
 std::optional<ScreenInfo> mainScreen();
 // The choice behind mainScreen(), in global coordinates; `all` starts with the primary screen.
@@ -52,10 +53,6 @@ std::optional<ScreenInfo> screenAt(const QPointF &point);
 // The screen called `name` as it is now; none once it has gone.
 std::optional<ScreenInfo> screenNamed(const QString &name);
 
-// A window of the program that never counts as the focused window when the
-// main screen is chosen: the drawing overlay lies over the slides, it is not them.
-void ignoreForMainScreen(QWidget *window);
-
 // Tests replace the real screens with chosen ones (Qt geometry of each given
 // in `qtGeometries`, the first being primary); an empty list restores the real ones.
 // `qtAvailableGeometries` gives each screen's area without panels; a screen
@@ -63,8 +60,9 @@ void ignoreForMainScreen(QWidget *window);
 void setTestScreens(const std::vector<QRectF> &qtGeometries, double scaleFactor = 1.0,
                     const std::vector<QRectF> &qtAvailableGeometries = {});
 // What mainScreen() sees while test screens are set, in Qt's geometry: the
-// focused window's area, the pointer and the widget that holds the focus (for
-// the ignored ones). Restoring the real screens forgets it.
+// focused window's area, the pointer, and the program's own widget that holds
+// the focus (null when another program's window does). Restoring the real
+// screens forgets it.
 void setTestFocus(const std::optional<QRectF> &qtFocusedWindow, const std::optional<QPointF> &qtPointer = {},
                   const QWidget *focusedWidget = nullptr);
 

@@ -105,17 +105,16 @@ TEST(Screens, ScreenUnderAPointOwnsItsLeftAndTopEdges) {
     EXPECT_FALSE(Screens::screenNamed(QStringLiteral("HDMI-9")).has_value());
 }
 
-TEST(Screens, FocusedWindowThatIsIgnoredLeavesTheChoiceToThePointer) {
+TEST(Screens, TheProgramsOwnFocusedWindowLeavesTheChoiceToThePointer) {
     RestoreScreens restore;
     Screens::setTestScreens(kLaptopAndProjector);
-    QWidget overlay, settingsWindow;
-    Screens::ignoreForMainScreen(&overlay);
+    QWidget settingsWindow;
     // Qt geometry: a window on the laptop, the pointer on the projector.
     const QRectF onLaptop(100, 100, 600, 400);
     const QPointF onProjector(2000, 500);
+    Screens::setTestFocus(onLaptop, onProjector);
+    EXPECT_EQ(Screens::mainScreen()->name, "test-0") << "another program's window decides";
     Screens::setTestFocus(onLaptop, onProjector, &settingsWindow);
-    EXPECT_EQ(Screens::mainScreen()->name, "test-0") << "the program's other windows count";
-    Screens::setTestFocus(onLaptop, onProjector, &overlay);
     EXPECT_EQ(Screens::mainScreen()->name, "test-1");
     Screens::setTestScreens({QRectF(0, 0, 1280, 800), QRectF(1280, 0, 1920, 1080)});
     EXPECT_EQ(Screens::mainScreen()->name, "test-1") << "the focus stays while the screens change";

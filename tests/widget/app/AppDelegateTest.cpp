@@ -260,6 +260,81 @@ TEST_F(AppDelegateTest, OverlayCoversTheScreenOfTheFocusedWindowAndMovesWithItAt
     EXPECT_TRUE(screensChanged(projector)) << "overlay at " << overlay->geometry().x();
 }
 
+TEST_F(AppDelegateTest, SwitchingAnnotationOnTakesTheOverlayAndItsDrawingToTheSlidesScreen) {
+    struct TestScreensGuard {
+        ~TestScreensGuard() { Screens::setTestScreens({}); }
+    } guard;
+    // A laptop (primary) and a projector; no screen changes at all, only the slides moving.
+    Screens::setTestScreens({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+    const QRect laptop(0, 0, 1440, 900), projector(1440, 0, 1920, 1080);
+    const QRectF slidesOnLaptop(100, 100, 800, 600), slidesOnProjector(1600, 100, 800, 600);
+    const QPointF pointerOnLaptop(700, 450);
+    launch();
+    const struct {
+        const char *source;
+        std::function<void()> switchOn;
+        bool keepsTheDrawing;
+    } sources[] = {
+        {"the annotation toggle", [&] { delegate->toggleAnnotation(); }, true},
+        {"the whiteboard toggle (which clears)", [&] { delegate->toggleWhiteboard(); }, false},
+        // As the settings window's whiteboard switch does.
+        {"the stored option", [&] { settings.isAnnotationEnabled.set(true); }, true},
+    };
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.source);
+        const auto switchOff = [&] {
+            settings.isWhiteboardMode.set(false);
+            settings.isAnnotationEnabled.set(false);
+            QTest::qWait(5);
+        };
+        const auto overlayOn = [&](const QRect &expected) {
+            return QTest::qWaitFor([&] {
+                return delegate->overlayWindow() && delegate->overlayWindow()->geometry() == expected &&
+                       delegate->overlayWindow()->isAnnotationMode();
+            });
+        };
+        switchOff();
+        Screens::setTestFocus(slidesOnLaptop, pointerOnLaptop);
+        source.switchOn();
+        ASSERT_TRUE(overlayOn(laptop));
+        OverlayWindow *overlay = delegate->overlayWindow();
+        DrawingState &drawing = overlay->hostingView()->drawingState();
+        drawing.addStroke(DrawingStroke(Color::named(NamedColor::red), 8, DrawingTool::pen,
+                                        {{100, 100}, {200, 100}, {300, 100}}));
+        const StrokeList strokes = drawing.strokes();
+
+        switchOff();
+        Screens::setTestFocus(slidesOnProjector, pointerOnLaptop);
+        source.switchOn();
+        EXPECT_TRUE(overlayOn(projector)) << "overlay at " << overlay->geometry().x();
+        EXPECT_EQ(delegate->overlayWindow(), overlay);
+        if (source.keepsTheDrawing) {
+            EXPECT_EQ(drawing.strokes(), strokes)
+                << "the drawing stays as it was, in the overlay's own coordinates";
+            const QImage shown = overlay->hostingView()->grab().toImage();
+            EXPECT_GT(shown.pixelColor(200, 100).red(), 200) << "the stroke is not shown at its place";
+        }
+        drawing.clearAll();
+    }
+}
+
+TEST_F(AppDelegateTest, TheSettingsWindowHoldingTheFocusIsNotWhereTheSlidesAre) {
+    struct TestScreensGuard {
+        ~TestScreensGuard() { Screens::setTestScreens({}); }
+    } guard;
+    Screens::setTestScreens({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+    launch();
+    delegate->openSettings();
+    QMainWindow *settingsWindow = delegate->settingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_LT(settingsWindow->geometry().right(), 1440) << "the settings window opens on the laptop";
+    // The settings window holds the focus on the laptop; the pointer is on the projector.
+    Screens::setTestFocus(QRectF(settingsWindow->frameGeometry()), QPointF(2000, 500), settingsWindow);
+    delegate->toggleAnnotation();
+    ASSERT_NE(delegate->overlayWindow(), nullptr);
+    EXPECT_EQ(delegate->overlayWindow()->geometry(), QRect(1440, 0, 1920, 1080));
+}
+
 TEST_F(AppDelegateTest, HotKeyPressTogglesAnnotationThroughItsNotification) {
     launch();
     EXPECT_EQ(grabber().press(kSuperShiftS), hotkeys::noErr);

@@ -1,0 +1,82 @@
+# Two RandR monitors and the order of a talk: the program is running, the
+# slides are focused on the left monitor, annotation goes on (a stroke) and
+# off; then the slides are moved onto the right monitor and focused there, and
+# annotation goes on again: the overlay covers the right monitor, the stroke
+# went with it to the same place on that monitor, and a new stroke shows
+# there. No screen changes at all between the two: switching annotation on
+# looks for the slides by itself. On the way, the settings window focused on
+# the left monitor is not taken for the slides: the pointer, on the right,
+# decides.
+source "${0%/*}/lib.sh"
+
+SCREEN_WIDTH=1920
+SCREEN_HEIGHT=1080
+E2E_MONITORS=("LEFT 960/254x1080/286+0+0 screen" "RIGHT 960/254x1080/286+960+0 none")
+TRAY_MONITOR=1
+start_desktop
+start_backdrop 100 100 10
+start_program
+wait_for_tray_icon
+
+xmessage -title slides -geometry 400x200+300+150 "slides" >"$E2E_DIR/xmessage.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_for_window slides
+SLIDES=$WINDOW_ID
+slides_focused() {
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) && [[ $active == "$SLIDES" ]]
+}
+focus_slides() {
+    xdotool windowactivate "$SLIDES" 2>/dev/null || true
+    wait_until 5 "the slides to hold the focus" slides_focused
+}
+slides_on_right() { window_info -id "$SLIDES" && ((WIN_X >= 960)); }
+focus_slides
+xdotool mousemove 400 600 # the presenter's pointer stays on the left: the focus decides
+
+annotate_and_find_overlay
+wait_until 5 "the overlay to cover the left monitor" overlay_covers "0 0 960 $((SCREEN_HEIGHT - TRAY_HEIGHT))"
+wait_until 5 "the overlay to take the mouse" pointer_lands_on "$OVERLAY" 450 950
+drag 300 950 600 950
+wait_until 5 "the stroke to show on the left monitor" shows 450 950 "${CYAN[@]}"
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled false
+
+# A second start opens the settings window, on the primary (left) monitor.
+XDG_CONFIG_HOME="$E2E_CONFIG_HOME" "$E2E_PROGRAM" >"$E2E_DIR/second-start.out" 2>&1
+wait_for_window "Quorrivel Settings"
+SETTINGS=$WINDOW_ID
+settings_focused() { xq active && [[ $XQ == "$SETTINGS" ]]; }
+wait_until 5 "the settings window to hold the focus" settings_focused
+window_info -id "$SETTINGS"
+((WIN_X + WIN_W <= 960)) || fail "the settings window opened at $WIN_X,$WIN_Y ${WIN_W}x$WIN_H"
+xdotool mousemove 1500 500
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled true
+wait_until 5 "the overlay to go where the pointer is" overlay_covers "960 0 960 $SCREEN_HEIGHT"
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled false
+focus_slides
+xdotool mousemove 400 600
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled true
+wait_until 5 "the overlay to come back to the slides" overlay_covers "0 0 960 $((SCREEN_HEIGHT - TRAY_HEIGHT))"
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled false
+
+xdotool windowmove "$SLIDES" 1300 150
+wait_until 5 "the slides to move to the right monitor" slides_on_right
+focus_slides
+xdotool mousemove 400 600
+
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled true
+wait_until 5 "the overlay to cover the right monitor" overlay_covers "960 0 960 $SCREEN_HEIGHT"
+wait_until 5 "the overlay to take the mouse on the right monitor" pointer_lands_on "$OVERLAY" 1700 900
+moved_stroke_shows() {
+    read_screen 450 950 1410 950 && screen_near 1410 950 "${CYAN[@]}" && screen_near 450 950 0 200 0
+}
+wait_until 5 "the stroke to show at its place on the right monitor, and no longer on the left" moved_stroke_shows
+drag 1300 800 1600 800
+wait_until 5 "a new stroke to show on the right monitor" shows 1450 800 "${CYAN[@]}"
+program_running || fail "the program ended"
