@@ -27,15 +27,19 @@ public:
     void holdByOtherClient(const KeyCombo &combo);
     void releaseFromOtherClient(const KeyCombo &combo);
 
-    // The keyboard layout changed, as a switch with setxkbmap does: the
-    // symbols of `movedKeyCodes` (virtual key codes) are on other keys now,
-    // so grabs made for them stand on keys that no longer carry them.
-    void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes);
+    // The keyboard layout changed, as a switch with setxkbmap or to another
+    // group does: the symbols of `movedKeyCodes` (virtual key codes) are on
+    // other keys now, and those of `missingKeyCodes` on none (a Cyrillic
+    // layout has no W), so grabs made for either stand on keys that no longer
+    // carry them, and the missing ones cannot be grabbed until a later change.
+    void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes,
+                               const std::vector<UInt32> &missingKeyCodes = {});
 
 private:
     std::vector<KeyCombo> m_grabs;
     std::vector<KeyCombo> m_staleGrabs; // grabbed before their keys moved
     std::vector<KeyCombo> m_heldElsewhere;
+    std::vector<UInt32> m_missingKeyCodes; // no key carries their symbols in the current layout
 };
 
 } // namespace hotkeys
