@@ -18,7 +18,19 @@ OSStatus InMemoryKeyGrabber::grab(const KeyCombo &combo) {
     if (contains(m_heldElsewhere, combo) || contains(m_grabs, combo))
         return eventHotKeyExistsErr;
     m_grabs.push_back(combo);
+    for (const auto &observer : m_grabObservers)
+        (*observer)(combo);
     return noErr;
+}
+
+Cancellable InMemoryKeyGrabber::observeGrabs(std::function<void(const KeyCombo &)> observer) {
+    auto record = std::make_shared<std::function<void(const KeyCombo &)>>(std::move(observer));
+    m_grabObservers.push_back(record);
+    // The records go with the grabber: an expired one means there is nothing to remove it from.
+    return Cancellable([this, weak = std::weak_ptr(record)] {
+        if (const auto observer = weak.lock())
+            std::erase(m_grabObservers, observer);
+    });
 }
 
 void InMemoryKeyGrabber::ungrab(const KeyCombo &combo) {

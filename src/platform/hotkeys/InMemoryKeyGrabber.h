@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Cancellable.h"
 #include "platform/hotkeys/KeyGrabber.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace hotkeys {
@@ -23,6 +26,9 @@ public:
     bool isGrabbed(const KeyCombo &combo) const;
     const std::vector<KeyCombo> &grabs() const { return m_grabs; }
 
+    // Calls `observer` at each grab it accepts, at that moment, until cancelled.
+    [[nodiscard]] Cancellable observeGrabs(std::function<void(const KeyCombo &)> observer);
+
     // Another program holds `combo`: grabbing it fails until released.
     void holdByOtherClient(const KeyCombo &combo);
     void releaseFromOtherClient(const KeyCombo &combo);
@@ -40,6 +46,7 @@ private:
     std::vector<KeyCombo> m_staleGrabs; // grabbed before their keys moved
     std::vector<KeyCombo> m_heldElsewhere;
     std::vector<UInt32> m_missingKeyCodes; // no key carries their symbols in the current layout
+    std::vector<std::shared_ptr<std::function<void(const KeyCombo &)>>> m_grabObservers;
 };
 
 } // namespace hotkeys
