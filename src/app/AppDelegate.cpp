@@ -79,6 +79,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     setupStatusItem();
     observeAnnotationSettings();
     setupHotkeys();
+    // The settings file is written once the shortcuts work: it tells that the
+    // program is ready, and a shortcut pressed before would reach another window.
+    settings().userDefaults().synchronize();
     observeHotkeySettings();
     observeLaunchAtLogin();
     cursorHighlightManager();

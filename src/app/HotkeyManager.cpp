@@ -28,6 +28,7 @@ HotkeyManager::HotkeyManager() {
             action != m_hotkeyActions.end())
             reportRefusal(action->second, status);
     });
+    m_keyboardChanges = observeKeyboardChanges([this] { registerThoseWaitingForAKey(); });
 }
 
 HotkeyManager::~HotkeyManager() {
@@ -46,15 +47,34 @@ void HotkeyManager::registerHotkeys(const HotkeyMap &bindings) {
 void HotkeyManager::registerHotkey(HotkeyAction action, const HotkeyConfig &config) {
     const EventHotKeyID hotKeyID{fourCharCodeValue(kSignature), m_hotkeyIDCounter};
     ++m_hotkeyIDCounter; // a refused registration uses up its identifier too
-    EventHotKeyRef ref = nullptr;
-    const OSStatus status =
-        RegisterEventHotKey(config.keyCode, config.modifiers, hotKeyID, GetApplicationEventTarget(), 0, &ref);
-    if (status == noErr && ref) {
-        m_hotkeyRefs.push_back(ref);
-        m_hotkeyActions[hotKeyID.id] = action;
+    OSStatus status = noErr;
+    if (registerUnder(hotKeyID, action, config, &status))
         return;
-    }
     reportRefusal(action, status);
+    // No key carries it in this layout; another layout may have one.
+    if (status == eventHotKeyInvalidErr)
+        m_waitingForAKey.push_back({hotKeyID, action, config});
+}
+
+bool HotkeyManager::registerUnder(EventHotKeyID hotKeyID, HotkeyAction action, const HotkeyConfig &config,
+                                  OSStatus *status) {
+    EventHotKeyRef ref = nullptr;
+    *status =
+        RegisterEventHotKey(config.keyCode, config.modifiers, hotKeyID, GetApplicationEventTarget(), 0, &ref);
+    if (*status != noErr || !ref)
+        return false;
+    m_hotkeyRefs.push_back(ref);
+    m_hotkeyActions[hotKeyID.id] = action;
+    return true;
+}
+
+void HotkeyManager::registerThoseWaitingForAKey() {
+    // Silently, as the hot keys that moved with the layout are grabbed again;
+    // one still refused, for whatever reason, waits for the next change.
+    std::erase_if(m_waitingForAKey, [this](const KeyWaiting &waiting) {
+        OSStatus status = noErr;
+        return registerUnder(waiting.hotKeyID, waiting.action, waiting.config, &status);
+    });
 }
 
 void HotkeyManager::reportRefusal(HotkeyAction action, OSStatus status) {
@@ -67,6 +87,7 @@ void HotkeyManager::unregisterAllHotkeys() {
         UnregisterEventHotKey(ref);
     m_hotkeyRefs.clear();
     m_hotkeyActions.clear();
+    m_waitingForAKey.clear();
 }
 
 void HotkeyManager::startListening() {

@@ -13,7 +13,10 @@
 // event handler for their presses, and each press posted as the action's
 // notification in a later turn of the main loop. The hot keys follow the
 // keyboard layout by themselves; one that a layout switch leaves on a key
-// another program holds is reported as a refused registration is.
+// another program holds is reported as a refused registration is. A binding
+// refused because the layout has no key for it (a letter under a Cyrillic
+// layout) is reported too, and kept: the next layout that has the key gets
+// it registered, silently, under the identifier its refused attempt took.
 class HotkeyManager : public QObject, public HotkeyRegistrar {
     Q_OBJECT
 
@@ -35,6 +38,7 @@ public:
     void registerHotkeys(const HotkeyMap &bindings) override;
     // Registers one hot key under a fresh identifier; a refusal prints one line.
     void registerHotkey(HotkeyAction action, const HotkeyConfig &config);
+    // Also forgets the bindings that wait for a layout with their key.
     void unregisterAllHotkeys() override;
 
     // Installs the press handler once; stopListening() removes it.
@@ -45,6 +49,17 @@ public:
     static const QString &notificationName(HotkeyAction action);
 
 private:
+    // A binding refused for want of a key, with the identifier its attempt took.
+    struct KeyWaiting {
+        hotkeys::EventHotKeyID hotKeyID;
+        HotkeyAction action;
+        HotkeyConfig config;
+    };
+
+    // Whether the hot key was registered; its handle and action recorded when it was.
+    bool registerUnder(hotkeys::EventHotKeyID hotKeyID, HotkeyAction action, const HotkeyConfig &config,
+                       hotkeys::OSStatus *status);
+    void registerThoseWaitingForAKey();
     void handleHotkeyAction(HotkeyAction action);
     static void reportRefusal(HotkeyAction action, hotkeys::OSStatus status);
     static hotkeys::OSStatus handleEvent(hotkeys::EventRef event, void *userData);
@@ -53,5 +68,7 @@ private:
     std::uint32_t m_hotkeyIDCounter = 1; // never reset: identifiers are not reused
     std::map<std::uint32_t, HotkeyAction> m_hotkeyActions;
     hotkeys::EventHandlerRef m_eventHandlerRef = nullptr;
+    std::vector<KeyWaiting> m_waitingForAKey;
     Cancellable m_refusals;
+    Cancellable m_keyboardChanges;
 };

@@ -14,7 +14,6 @@ AppSettings::AppSettings(Defaults &database) : m_userDefaults(database) {}
 void AppSettings::loadSettings() {
     for (SettingBase *option : m_options)
         option->load();
-    m_userDefaults.synchronize();
 }
 
 void AppSettings::resetToDefaults() {

@@ -87,9 +87,11 @@ private:
 };
 
 // The single store of user options. Every option is stored in the defaults
-// database the moment it is assigned; creating the store loads every option,
-// stores it back and writes the file once, so unreadable values, numbers out
-// of range and modifier-less shortcuts are replaced at once.
+// database the moment it is assigned; creating the store loads every option
+// and stores it back, so unreadable values, numbers out of range and
+// modifier-less shortcuts are replaced at once. The file follows as after any
+// change, or when the owner synchronizes: the program does so at launch once
+// its shortcuts are grabbed, since the file's appearance says it is ready.
 class AppSettings : public QObject {
     Q_OBJECT
 

@@ -5,7 +5,9 @@
 //                              "refused" on a line of its own and release; exit 0
 //                              when every one was grabbed, else 1
 // A third argument "capslock" grabs the combinations with CapsLock on instead;
-// "plain" grabs the bare letters, without any modifier.
+// "plain" grabs the bare letters, without any modifier. A letter is grabbed on
+// the key that carries it in the keyboard's first group (under us,fr the us
+// key), else on the first key that carries it at all.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -14,6 +16,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// The core map's first two columns hold the first group's two levels.
+xcb_keycode_t keyFor(xcb_connection_t *connection, xcb_key_symbols_t *symbols, xcb_keysym_t letter) {
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    for (int code = setup->min_keycode; code <= setup->max_keycode; ++code) {
+        for (int column = 0; column < 2; ++column) {
+            if (xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(code), column) == letter)
+                return xcb_keycode_t(code);
+        }
+    }
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, letter);
+    const xcb_keycode_t code = codes ? codes[0] : xcb_keycode_t(XCB_NO_SYMBOL);
+    std::free(codes);
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     const bool capsLock = argc == 4 && std::strcmp(argv[3], "capslock") == 0;
@@ -37,13 +58,13 @@ int main(int argc, char **argv) {
         plain ? 0 : uint16_t(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0));
     bool all = true;
     for (const char *letter = argv[1]; *letter; ++letter) {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(*letter));
-        if (!codes || codes[0] == XCB_NO_SYMBOL) {
+        const xcb_keycode_t code = keyFor(connection, symbols, xcb_keysym_t(*letter));
+        if (code == XCB_NO_SYMBOL) {
             std::fprintf(stderr, "grab_key: no key for %c\n", *letter);
             return 2;
         }
         xcb_generic_error_t *error =
-            xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, codes[0],
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 0, root, modifiers, code,
                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         const bool grabbed = error == nullptr;
         std::free(error);
@@ -56,8 +77,7 @@ int main(int argc, char **argv) {
                 std::free(event);
             return 0;
         }
-        xcb_ungrab_key(connection, codes[0], root, modifiers);
-        std::free(codes);
+        xcb_ungrab_key(connection, code, root, modifiers);
     }
     xcb_disconnect(connection);
     return all ? 0 : 1;

@@ -688,6 +688,17 @@ grab_results() {
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
 
+# press_keys <keycode> ...: presses the keys in turn and releases them, as a
+# keyboard would, e.g. press_keys 133 50 25 (Super, Shift and the us W key).
+# Unlike xdotool, it leaves the keyboard group alone.
+press_keys() {
+    xq keys "$*"
+    [[ $XQ == 1 ]] || fail "the keys $* could not be pressed"
+}
+
+# keyboard_group_is <n>: whether group <n> (counted from 0) is in effect.
+keyboard_group_is() { xq group && [[ $XQ == "$1" ]]; }
+
 # read_screen <x> <y> [<x> <y> ...]: the colours the screen shows at those
 # points, all from one moment, into SCREEN["x y"] as "r g b" (0-255). A
 # screen that cannot be read fails the test.

@@ -14,6 +14,11 @@
 //   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
 //   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
+//   keys <keycode> ...      presses the keys in order and releases them in reverse through XTEST, as
+//                           a keyboard would (xdotool locks group 1 around each key whose symbol
+//                           it finds there, so the program would see the group switch to and fro);
+//                           "1" once the server has them, "-" when it lacks XTEST
+//   group                   the keyboard group in effect (XKB, counted from 0), or "-"
 //   windows-of <id>         the windows of the client that made <id> that a task bar, a pager or a
 //                           window switcher could list: each one the window manager lists in
 //                           _NET_CLIENT_LIST, and each mapped one whose parent is not the client's
@@ -24,6 +29,11 @@
 // Ids may be given in decimal or 0x hexadecimal. It is a plain xcb client, so
 // that it starts in a few milliseconds; it ends when its input does.
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+// The XKB header names a field `explicit`, a word C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <cstdio>
@@ -297,6 +307,76 @@ std::string pixels(const std::vector<int> &xy) {
     return answer;
 }
 
+// XTEST's FakeInput, sent by hand: its header is not installed, the request is plain.
+xcb_extension_t xtest = {"XTEST", 0};
+
+bool fakeKey(uint8_t type, uint8_t keycode) {
+    struct {
+        uint8_t major, minor;
+        uint16_t length;
+        uint8_t type, detail;
+        uint16_t pad0;
+        uint32_t time, root;
+        uint8_t pad1[8];
+        int16_t rootX, rootY;
+        uint8_t pad2[7];
+        uint8_t deviceId;
+    } request{};
+    static_assert(sizeof request == 36);
+    request.type = type;
+    request.detail = keycode;
+    struct iovec parts[4];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    const xcb_protocol_request_t info{2, &xtest, 2 /* FakeInput */, 1};
+    const xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &info)};
+    xcb_generic_error_t *error = xcb_request_check(c, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+std::string keys(const std::string &list) {
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xtest);
+    if (!extension || !extension->present)
+        return "-";
+    std::vector<uint8_t> codes;
+    const char *p = list.c_str();
+    while (*p) {
+        char *end = nullptr;
+        const long code = std::strtol(p, &end, 10);
+        if (end == p || code < 8 || code > 255)
+            return "?";
+        codes.push_back(uint8_t(code));
+        p = end;
+        while (*p == ' ')
+            ++p;
+    }
+    if (codes.empty())
+        return "?";
+    bool sent = true;
+    for (uint8_t code : codes)
+        sent = fakeKey(XCB_KEY_PRESS, code) && sent;
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        sent = fakeKey(XCB_KEY_RELEASE, *code) && sent;
+    return sent ? "1" : "-";
+}
+
+std::string group() {
+    xcb_xkb_use_extension_reply_t *use =
+        xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr);
+    const bool supported = use && use->supported;
+    std::free(use);
+    if (!supported)
+        return "-";
+    xcb_xkb_get_state_reply_t *state =
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    const std::string answer = state ? std::to_string(state->group) : "-";
+    std::free(state);
+    return answer;
+}
+
 std::string answer(const std::string &line) {
     const size_t space = line.find(' ');
     const std::string command = line.substr(0, space);
@@ -358,6 +438,10 @@ std::string answer(const std::string &line) {
     }
     if (command == "windows-of")
         return parseId(rest, id) ? windowsOf(id) : "?";
+    if (command == "keys")
+        return keys(rest);
+    if (command == "group")
+        return group();
     if (command == "pixels") {
         std::vector<int> xy;
         const char *p = rest.c_str();

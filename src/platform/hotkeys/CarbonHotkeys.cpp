@@ -47,6 +47,7 @@ struct Registry {
     std::vector<std::unique_ptr<OpaqueEventHotKeyRef>> hotKeys;
     std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers; // newest first
     std::vector<std::shared_ptr<HotKeyRefusalObserver>> refusalObservers;
+    std::vector<std::shared_ptr<std::function<void()>>> keyboardObservers;
 };
 
 Registry &registry() {
@@ -109,6 +110,11 @@ void regrabHotKeys() {
             if (contains(r.hotKeys, hotKey) && contains(r.refusalObservers, observer.get()))
                 (*observer)(hotKey, hotKey->hotKeyID, status);
         }
+    }
+    const auto keyboardObservers = r.keyboardObservers;
+    for (const auto &observer : keyboardObservers) {
+        if (contains(r.keyboardObservers, observer.get()))
+            (*observer)();
     }
 }
 
@@ -225,6 +231,15 @@ Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer) {
     return Cancellable([weak = std::weak_ptr(record)] {
         if (const auto observer = weak.lock())
             std::erase(registry().refusalObservers, observer);
+    });
+}
+
+Cancellable observeKeyboardChanges(std::function<void()> observer) {
+    auto record = std::make_shared<std::function<void()>>(std::move(observer));
+    registry().keyboardObservers.push_back(record);
+    return Cancellable([weak = std::weak_ptr(record)] {
+        if (const auto observer = weak.lock())
+            std::erase(registry().keyboardObservers, observer);
     });
 }
 

@@ -106,4 +106,9 @@ using HotKeyRefusalObserver =
     std::function<void(EventHotKeyRef hotKey, EventHotKeyID hotKeyID, OSStatus status)>;
 [[nodiscard]] Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer);
 
+// Each observer hears that the keyboard layout changed (a new keymap, another
+// group), once the registered hot keys that moved are grabbed again: a
+// combination refused for want of a key may have one now.
+[[nodiscard]] Cancellable observeKeyboardChanges(std::function<void()> observer);
+
 } // namespace hotkeys

@@ -7,18 +7,30 @@
 namespace hotkeys {
 
 namespace {
-bool contains(const std::vector<KeyCombo> &list, const KeyCombo &combo) {
-    return std::find(list.begin(), list.end(), combo) != list.end();
+template <typename T> bool contains(const std::vector<T> &list, const T &item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
 }
 } // namespace
 
 OSStatus InMemoryKeyGrabber::grab(const KeyCombo &combo) {
-    if (!VirtualKeyCodes::keysym(combo.keyCode))
+    if (!VirtualKeyCodes::keysym(combo.keyCode) || contains(m_missingKeyCodes, combo.keyCode))
         return eventHotKeyInvalidErr;
     if (contains(m_heldElsewhere, combo) || contains(m_grabs, combo))
         return eventHotKeyExistsErr;
     m_grabs.push_back(combo);
+    for (const auto &observer : m_grabObservers)
+        (*observer)(combo);
     return noErr;
+}
+
+Cancellable InMemoryKeyGrabber::observeGrabs(std::function<void(const KeyCombo &)> observer) {
+    auto record = std::make_shared<std::function<void(const KeyCombo &)>>(std::move(observer));
+    m_grabObservers.push_back(record);
+    // The records go with the grabber: an expired one means there is nothing to remove it from.
+    return Cancellable([this, weak = std::weak_ptr(record)] {
+        if (const auto observer = weak.lock())
+            std::erase(m_grabObservers, observer);
+    });
 }
 
 void InMemoryKeyGrabber::ungrab(const KeyCombo &combo) {
@@ -49,10 +61,11 @@ void InMemoryKeyGrabber::releaseFromOtherClient(const KeyCombo &combo) {
     std::erase(m_heldElsewhere, combo);
 }
 
-void InMemoryKeyGrabber::changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes) {
+void InMemoryKeyGrabber::changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes,
+                                               const std::vector<UInt32> &missingKeyCodes) {
+    m_missingKeyCodes = missingKeyCodes;
     for (const KeyCombo &combo : m_grabs) {
-        const bool moved =
-            std::find(movedKeyCodes.begin(), movedKeyCodes.end(), combo.keyCode) != movedKeyCodes.end();
+        const bool moved = contains(movedKeyCodes, combo.keyCode) || contains(missingKeyCodes, combo.keyCode);
         if (moved && !contains(m_staleGrabs, combo))
             m_staleGrabs.push_back(combo);
     }

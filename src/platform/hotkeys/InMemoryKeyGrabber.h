@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Cancellable.h"
 #include "platform/hotkeys/KeyGrabber.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace hotkeys {
@@ -23,19 +26,27 @@ public:
     bool isGrabbed(const KeyCombo &combo) const;
     const std::vector<KeyCombo> &grabs() const { return m_grabs; }
 
+    // Calls `observer` at each grab it accepts, at that moment, until cancelled.
+    [[nodiscard]] Cancellable observeGrabs(std::function<void(const KeyCombo &)> observer);
+
     // Another program holds `combo`: grabbing it fails until released.
     void holdByOtherClient(const KeyCombo &combo);
     void releaseFromOtherClient(const KeyCombo &combo);
 
-    // The keyboard layout changed, as a switch with setxkbmap does: the
-    // symbols of `movedKeyCodes` (virtual key codes) are on other keys now,
-    // so grabs made for them stand on keys that no longer carry them.
-    void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes);
+    // The keyboard layout changed, as a switch with setxkbmap or to another
+    // group does: the symbols of `movedKeyCodes` (virtual key codes) are on
+    // other keys now, and those of `missingKeyCodes` on none (a Cyrillic
+    // layout has no W), so grabs made for either stand on keys that no longer
+    // carry them, and the missing ones cannot be grabbed until a later change.
+    void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes,
+                               const std::vector<UInt32> &missingKeyCodes = {});
 
 private:
     std::vector<KeyCombo> m_grabs;
     std::vector<KeyCombo> m_staleGrabs; // grabbed before their keys moved
     std::vector<KeyCombo> m_heldElsewhere;
+    std::vector<UInt32> m_missingKeyCodes; // no key carries their symbols in the current layout
+    std::vector<std::shared_ptr<std::function<void(const KeyCombo &)>>> m_grabObservers;
 };
 
 } // namespace hotkeys

@@ -4,6 +4,7 @@
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -145,6 +146,76 @@ TEST_F(HotkeyManagerTest, ShortcutTakenUnderANewLayoutPrintsTheRefusalLine) {
     EXPECT_EQ(grabber().press(whiteboard), noErr);
     QTest::qWait(5);
     EXPECT_EQ(posted.count(Notifications::toggleWhiteboard), 1);
+}
+
+TEST_F(HotkeyManagerTest, ShortcutsWithoutAKeyInTheLayoutWorkOnceALayoutBringsTheirKey) {
+    HotkeyMap table = HotkeyConfig::defaults();
+    std::vector<std::uint32_t> letters;
+    for (const auto &[action, config] : table)
+        letters.push_back(config.keyCode);
+    // Another program holds Super+Shift+Z: left out, whatever the layout.
+    table[HotkeyAction::undo] = HotkeyConfig{6, cmdKey | shiftKey, HotkeyAction::undo};
+    const KeyCombo undo = combo(table.at(HotkeyAction::undo));
+    grabber().holdByOtherClient(undo);
+
+    // Started under a layout without Latin letters: every letter is refused and said so.
+    grabber().changeKeyboardMapping({}, letters);
+    testing::internal::CaptureStdout();
+    manager->registerHotkeys(table);
+    manager->startListening();
+    const std::string output = testing::internal::GetCapturedStdout();
+    for (const auto &[action, config] : HotkeyConfig::defaults())
+        EXPECT_NE(
+            output.find("Failed to register hotkey for " + displayName(action).toStdString() + ": -9879\n"),
+            std::string::npos)
+            << output;
+    EXPECT_NE(output.find("Failed to register hotkey for Undo: -9878\n"), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 7) << output;
+    EXPECT_TRUE(manager->hotkeyRefs().empty());
+
+    // A change that still lacks them leaves them waiting, without a word.
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping({}, letters);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(grabber().grabs().empty());
+
+    // The letters come back: each shortcut works, under the identifier its attempt took.
+    grabber().releaseFromOtherClient(undo);
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping(letters);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 8u) << "nothing was registered anew";
+    for (const auto &[action, config] : HotkeyConfig::defaults()) {
+        const auto id = std::find_if(manager->hotkeyActions().begin(), manager->hotkeyActions().end(),
+                                     [&](const auto &entry) { return entry.second == action; });
+        ASSERT_NE(id, manager->hotkeyActions().end()) << qPrintable(rawValue(action));
+        EXPECT_LE(id->first, 7u);
+        PostedNotifications posted;
+        EXPECT_EQ(grabber().press(combo(config)), noErr) << qPrintable(rawValue(action));
+        QTest::qWait(5);
+        EXPECT_EQ(posted.count(HotkeyManager::notificationName(action)), 1) << qPrintable(rawValue(action));
+    }
+    EXPECT_FALSE(grabber().isGrabbed(undo)) << "a combination taken at registration stays out";
+
+    // A table registered under such a layout (a shortcut changed in the settings) waits as well...
+    table.erase(HotkeyAction::undo);
+    table[HotkeyAction::toggleZoom].keyCode = 16; // Y
+    letters.push_back(16);
+    grabber().changeKeyboardMapping({}, letters);
+    testing::internal::CaptureStdout();
+    manager->registerHotkeys(table);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(manager->hotkeyRefs().empty());
+    grabber().changeKeyboardMapping(letters);
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    EXPECT_TRUE(grabber().isGrabbed({16, cmdKey | shiftKey}));
+    // ...and recording a shortcut, which releases them all, forgets those waiting.
+    grabber().changeKeyboardMapping({}, letters);
+    manager->registerHotkeys(table);
+    manager->unregisterAllHotkeys();
+    grabber().changeKeyboardMapping(letters);
+    EXPECT_TRUE(grabber().grabs().empty());
 }
 
 TEST_F(HotkeyManagerTest, RecordsTheGivenActionNotTheConfigsOwn) {

@@ -38,12 +38,14 @@ protected:
 
     Defaults &database() { return *m_defaults; }
 
-    // Opens the database and the store over it, as a program start does.
+    // Opens the database and the store over it, and writes the file, as a
+    // program start does (once its shortcuts are grabbed).
     AppSettings &start() {
         m_settings.reset();
         m_defaults.reset(); // writes what is unwritten, as quitting does
         m_defaults = std::make_unique<Defaults>(path());
         m_settings = std::make_unique<AppSettings>(*m_defaults);
+        m_defaults->synchronize();
         return *m_settings;
     }
 

@@ -558,11 +558,28 @@ TEST_F(AppDelegateTest, StrayWindowsAreParkedOffScreenExceptTheProgramsOwn) {
 }
 
 TEST_F(AppDelegateTest, StartUpWritesTheSettingsFileAtMostTwice) {
-    EXPECT_EQ(database.fileWrites(), 1) << "the store writes the file once when it is created";
+    EXPECT_EQ(database.fileWrites(), 0) << "the store leaves the first write to launch";
     launch();
     QTest::qWait(2 * int(Defaults::kWriteDelay.count())); // whatever launch assigned, a turn later too
     ASSERT_TRUE(QTest::qWaitFor([&] { return !database.hasUnwrittenChanges(); }, 5000));
     EXPECT_LE(database.fileWrites(), 2);
+}
+
+TEST_F(AppDelegateTest, StartUpGrabsTheShortcutsBeforeTheSettingsFileIsFirstWritten) {
+    // What the settings file was when each shortcut was grabbed: the tests
+    // take its appearance for "ready", and a press before the grab is lost.
+    std::vector<std::pair<int, bool>> atEachGrab;
+    const Cancellable watch = grabber().observeGrabs([&](const KeyCombo &) {
+        atEachGrab.emplace_back(database.fileWrites(), QFile::exists(file.path()));
+    });
+    launch();
+    ASSERT_EQ(atEachGrab.size(), 6u);
+    for (const auto &[writes, exists] : atEachGrab) {
+        EXPECT_EQ(writes, 0);
+        EXPECT_FALSE(exists);
+    }
+    EXPECT_EQ(database.fileWrites(), 1);
+    EXPECT_TRUE(QFile::exists(file.path())) << "written during launch, right after the grabs";
 }
 
 TEST_F(AppDelegateTest, ShutDownReleasesEveryHotKeyAndTheHandler) {
