@@ -365,6 +365,9 @@ start_key_counter() {
     "$E2E_KEY_COUNTER" Slides >"$E2E_KEYS_LOG" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 10 "the key counter's window to map" key_counter_ready
+    # Without a window manager nothing hands it the keyboard: the user does.
+    xq wm
+    [[ $XQ == 1 ]] || xdotool windowfocus "$KEY_COUNTER"
     wait_until 10 "the key counter to hold the keyboard" key_counter_active
 }
 key_counter_ready() {
@@ -375,8 +378,12 @@ key_counter_ready() {
     done
     return 1
 }
-# Whether the window manager names the key counter as the active window.
-key_counter_active() { xq active && [[ $XQ == "$KEY_COUNTER" ]]; }
+# Whether the key counter holds the keyboard (the X input focus) and the
+# window manager, where one keeps an active window, names it so.
+key_counter_active() {
+    xq focus && [[ $XQ == "$KEY_COUNTER" ]] || return 1
+    xq active && [[ $XQ == - || $XQ == "$KEY_COUNTER" ]]
+}
 
 # The keys the counter has heard, as keysyms in hex, in KEYS_HEARD.
 keys_heard() {
