@@ -426,7 +426,7 @@ click_reaches_counter() {
 # i3 in place of openbox, the compositor and tint2, as a tiling desktop has it:
 # i3bar along the bottom holds the tray, on the output marked primary (Xvfb
 # marks none). i3 frames the bar's window but lists it among no clients, and
-# sets no work area. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
+# sets no work area. Alt+Shift+Q closes the focused window. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
 # makes anew whenever the bar comes back (find_tray_panel i3bar).
 start_i3_desktop() {
     require_tools i3 i3bar i3-msg xrandr
@@ -435,6 +435,8 @@ start_i3_desktop() {
     cat >"$E2E_DIR/i3.conf" <<'I3'
 # i3 config file (v4)
 font pango:DejaVu Sans 8
+# Closes the focused window, as i3's own configuration binds it (with Super).
+bindsym Mod1+Shift+q kill
 bar {
     position bottom
     tray_output primary
