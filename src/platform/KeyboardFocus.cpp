@@ -10,8 +10,8 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <qpa/qplatformnativeinterface.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace KeyboardFocus {
@@ -27,12 +27,10 @@ xcb_timestamp_t serverTime() {
 }
 
 // A root window property that holds one window, XCB_NONE when it is missing.
-xcb_window_t rootWindowProperty(xcb_connection_t *c, const char *name, bool *present = nullptr) {
+xcb_window_t rootWindowProperty(xcb_connection_t *c, const char *name) {
     xcb_window_t value = XCB_NONE;
     auto *reply = xcb_get_property_reply(
         c, xcb_get_property(c, 0, X11::root(c), X11::atom(c, name), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (present)
-        *present = reply && reply->type == XCB_ATOM_WINDOW;
     if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4)
         std::memcpy(&value, xcb_get_property_value(reply), 4);
     free(reply);
@@ -51,7 +49,8 @@ struct Holder {
 // (_NET_ACTIVE_WINDOW) is not taken for it: i3 names a window active that it
 // focused with WM_TAKE_FOCUS, which a window that refuses the keyboard lets pass.
 Holder inputFocus(xcb_connection_t *c) {
-    const X11::Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const X11::Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return reply ? Holder{reply->focus, reply->revert_to} : Holder{};
 }
 
@@ -98,7 +97,8 @@ xcb_window_t managedWindowOf(xcb_connection_t *c, xcb_window_t window) {
     const xcb_atom_t wmState = X11::atom(c, "WM_STATE");
     if (hasProperty(c, window, wmState))
         return window;
-    for (const xcb_window_t ancestor : X11::ancestorsBelowRoot(c, window).value_or(std::vector<xcb_window_t>{}))
+    for (const xcb_window_t ancestor :
+         X11::ancestorsBelowRoot(c, window).value_or(std::vector<xcb_window_t>{}))
         if (hasProperty(c, ancestor, wmState))
             return ancestor;
     return XCB_NONE;
@@ -117,7 +117,8 @@ void askWindowManagerToFocus(xcb_connection_t *c, xcb_window_t window, xcb_windo
     event.data.data32[0] = 2; // the user asks
     event.data.data32[1] = serverTime();
     event.data.data32[2] = active;
-    xcb_send_event(c, 0, X11::root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, X11::root(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
 }
 
@@ -189,7 +190,8 @@ Lending &lastLending() {
 void noteLender(Lending &l, const Lending &last) {
     if (xcb_connection_t *c = X11::qtConnection()) {
         const Holder holder = inputFocus(c);
-        const bool inTransit = holder.window == XCB_NONE || holder.window == xcb_window_t(l.borrower->winId());
+        const bool inTransit =
+            holder.window == XCB_NONE || holder.window == xcb_window_t(l.borrower->winId());
         l.lender = inTransit ? last.lender : holder;
     } else {
         QWindow *holder = QGuiApplication::focusWindow();
