@@ -11,6 +11,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 
+#include <QCloseEvent>
 #include <QMoveEvent>
 #include <QVBoxLayout>
 
@@ -49,6 +50,14 @@ void OverlayWindow::setAnnotationMode(bool enabled) {
 
 void OverlayWindow::updateClickCatcher() {
     m_clickCatcher->setActive(isVisible() && isAnnotationMode() && !Compositing::instance().isActive());
+}
+
+void OverlayWindow::closeEvent(QCloseEvent *event) {
+    // The program's own closing (Qt closes every window as it quits) is not refused.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void OverlayWindow::showEvent(QShowEvent *event) {

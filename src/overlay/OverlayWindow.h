@@ -38,6 +38,9 @@ public:
     void redo();
 
 protected:
+    // A window manager's close request (its close button or command) is
+    // refused: the overlay and its drawing stay for the life of the program.
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

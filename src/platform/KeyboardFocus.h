@@ -35,4 +35,12 @@ private:
 // Whether `window` takes the keyboard when it asks: while a loan of it lives.
 bool isLentTo(const QWidget *window);
 
+// A window manager may focus a window that refuses the keyboard all the same
+// (i3 does where it is clicked) and then aims its commands (close the focused
+// window, say) at it while the keyboard stays with another program's window.
+// From the first call on, a window manager that names such a window of the
+// program active is asked to focus the window that holds the keyboard
+// instead. X11 only; elsewhere nothing.
+void watchWindowManagerFocus();
+
 } // namespace KeyboardFocus

@@ -1,6 +1,7 @@
 #include "platform/WindowChrome.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Screens.h"
 #include "platform/X11.h"
 
@@ -392,6 +393,7 @@ void makeFloatingClearWindow(QWidget *window) {
     window->setAttribute(Qt::WA_NoSystemBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     keepOutOfTaskbars(window);
+    KeyboardFocus::watchWindowManagerFocus();
 }
 
 void keepOutOfTaskbars(QWidget *window) {

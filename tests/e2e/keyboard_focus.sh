@@ -2,12 +2,17 @@
 # takes the keyboard from the program the user works in (the key counter,
 # standing in for a presenter's slides), but for the text tool's field while
 # text is typed; then the keyboard goes back. Sourced after lib.sh, once the
-# test has chosen its window manager.
+# test has chosen its window manager, or defined start_keyboard_desktop to
+# start a desktop other than start_desktop's.
 
 start_accessibility_bus # the toolbar's tool button is found by its name
-start_desktop
+declare -F start_keyboard_desktop >/dev/null || start_keyboard_desktop() { start_desktop; }
+start_keyboard_desktop
 start_program
-wait_for_tray_icon
+# Up once its icon is in the tray; with no tray, once it holds its shortcuts
+# (keys pressed while it starts up may come before it does).
+shortcuts_held() { grab_results slhxw && [[ ${GRABS[*]} == "refused refused refused refused refused" ]]; }
+if [[ -n $E2E_TRAY_PANEL ]]; then wait_for_tray_icon; else wait_until 10 "the program to hold its shortcuts" shortcuts_held; fi
 start_key_counter
 key_reaches_counter Right ff53
 
@@ -18,9 +23,13 @@ slides_keep_the_keyboard() {
 }
 
 # Annotation on, a stroke, annotation off.
-switch_annotation_on
+annotate_and_find_overlay
+# The overlay, or without a compositor the window that takes its clicks, takes the mouse.
+wait_while 5 "the overlay to take the mouse" pointer_lands_on "$KEY_COUNTER" 500 300
 slides_keep_the_keyboard "switching annotation on"
 drag 500 300 600 350
+stroke_drawn() { shows 550 325 "${CYAN[@]}"; }
+wait_until 5 "the stroke to be drawn" stroke_drawn
 slides_keep_the_keyboard "a stroke"
 key_reaches_counter Next ff56
 press_shortcut super+shift+s
@@ -52,7 +61,7 @@ wait_for_setting selectedTool text
 wait_while 5 "the tool menu to close" menu_is_open
 slides_keep_the_keyboard "the tool menu"
 
-overlay_has_the_keyboard() { xq active && [[ $XQ == "$OVERLAY" ]]; }
+overlay_has_the_keyboard() { xq focus && [[ $XQ == "$OVERLAY" ]]; }
 # text_drawn <x> <y>: some of the row from (x, y) to 120 pixels right of it
 # shows the stroke colour, as a line of text typed there does.
 text_drawn() {
@@ -75,19 +84,23 @@ no_letters_heard_since() {
     return 0
 }
 
-# The click opens the text field, which takes the keyboard while text is typed;
-# Return ends the text and the keyboard goes back.
-text_drawn 300 300 && fail "the screen shows the stroke colour where the text goes"
-keys_heard
-before=${#KEYS_HEARD[@]}
-xdotool mousemove 300 300 click 1
-wait_until 5 "the text field to take the keyboard" overlay_has_the_keyboard
-xdotool type MMMM
-xdotool key Return
-wait_until 5 "the keyboard to go back to the other program" key_counter_active
-wait_until 5 "the typed text to be drawn" text_drawn 300 300
-key_reaches_counter Right ff53
-no_letters_heard_since "$before"
+# text_typed_at <x> <y>: a click there opens the text field, which takes the
+# keyboard while text is typed; Return ends the text and the keyboard goes back.
+text_typed_at() {
+    local before
+    text_drawn "$1" "$2" && fail "the screen shows the stroke colour where the text goes"
+    keys_heard
+    before=${#KEYS_HEARD[@]}
+    xdotool mousemove "$1" "$2" click 1
+    wait_until 5 "the text field at ($1, $2) to take the keyboard" overlay_has_the_keyboard
+    xdotool type MMMM
+    xdotool key Return
+    wait_until 5 "the keyboard to go back to the other program" key_counter_active
+    wait_until 5 "the text typed at ($1, $2) to be drawn" text_drawn "$1" "$2"
+    key_reaches_counter Right ff53
+    no_letters_heard_since "$before"
+}
+text_typed_at 300 300
 
 # Switching annotation off while typing ends the text, keeping it, and the keyboard goes back.
 keys_heard

@@ -365,6 +365,9 @@ start_key_counter() {
     "$E2E_KEY_COUNTER" Slides >"$E2E_KEYS_LOG" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 10 "the key counter's window to map" key_counter_ready
+    # Without a window manager nothing hands it the keyboard: the user does.
+    xq wm
+    [[ $XQ == 1 ]] || xdotool windowfocus "$KEY_COUNTER"
     wait_until 10 "the key counter to hold the keyboard" key_counter_active
 }
 key_counter_ready() {
@@ -375,8 +378,12 @@ key_counter_ready() {
     done
     return 1
 }
-# Whether the window manager names the key counter as the active window.
-key_counter_active() { xq active && [[ $XQ == "$KEY_COUNTER" ]]; }
+# Whether the key counter holds the keyboard (the X input focus) and the
+# window manager, where one keeps an active window, names it so.
+key_counter_active() {
+    xq focus && [[ $XQ == "$KEY_COUNTER" ]] || return 1
+    xq active && [[ $XQ == - || $XQ == "$KEY_COUNTER" ]]
+}
 
 # The keys the counter has heard, as keysyms in hex, in KEYS_HEARD.
 keys_heard() {
@@ -419,7 +426,7 @@ click_reaches_counter() {
 # i3 in place of openbox, the compositor and tint2, as a tiling desktop has it:
 # i3bar along the bottom holds the tray, on the output marked primary (Xvfb
 # marks none). i3 frames the bar's window but lists it among no clients, and
-# sets no work area. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
+# sets no work area. Alt+Shift+Q closes the focused window. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
 # makes anew whenever the bar comes back (find_tray_panel i3bar).
 start_i3_desktop() {
     require_tools i3 i3bar i3-msg xrandr
@@ -428,6 +435,8 @@ start_i3_desktop() {
     cat >"$E2E_DIR/i3.conf" <<'I3'
 # i3 config file (v4)
 font pango:DejaVu Sans 8
+# Closes the focused window, as i3's own configuration binds it (with Super).
+bindsym Mod1+Shift+q kill
 bar {
     position bottom
     tray_output primary

@@ -13,6 +13,7 @@
 //                           "Quorrivel" (one of the program's menus), else "0"
 //   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
 //   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
+//   focus                   the X input focus as a number (0 for none, 1 for the pointer's root)
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
 //   keys <keycode> ...      presses the keys in order and releases them in reverse through XTEST, as
 //                           a keyboard would (xdotool locks group 1 around each key whose symbol
@@ -435,6 +436,12 @@ std::string answer(const std::string &line) {
         uint32_t w;
         std::memcpy(&w, v.data(), 4);
         return std::to_string(w);
+    }
+    if (command == "focus") {
+        xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t focus = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return std::to_string(focus);
     }
     if (command == "windows-of")
         return parseId(rest, id) ? windowsOf(id) : "?";
