@@ -149,13 +149,13 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     // mostly pixels that are already in the shape, and clear ones that never were.
     const QRegion cleared = area.subtracted(painted).intersected(m_shape);
     const QRegion added = painted.subtracted(m_shape);
-    // Pixels leave the frame before the window and join it after the window,
-    // so the frame's own background never shows there.
-    const WindowChrome::Frame &around = frame();
-    WindowChrome::changeFrameShape(around, WindowChrome::ShapeChange::remove, cleared);
+    // Pixels leave the frame before the window, so the frame's own background never
+    // shows there. New ones the frame takes when the window manager follows the
+    // window's shape: until then they are hidden, never black, and a drag costs
+    // no second request for each of its frames.
+    WindowChrome::changeFrameShape(frame(), WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
-    WindowChrome::changeFrameShape(around, WindowChrome::ShapeChange::add, added);
     m_shape = m_shape.subtracted(cleared).united(added);
 }
 

@@ -17,9 +17,10 @@
 // It is a clear child that covers the window and stays above the window's
 // other children, so it is painted last in every paint pass: it takes the
 // pixels the pass painted before the pass is shown, and the screen never
-// sees them premultiplied. The window manager's frame around the window gets
-// every change of the shape in the same step, so its own background never
-// shows while the window manager has yet to follow the window's shape.
+// sees them premultiplied. The window manager's frame around the window loses
+// pixels in the same step as the window, and gets the whole painted area at
+// once when the window is shaped, so its own background (black) never shows
+// while the window manager has yet to follow the window's shape.
 class PaintedAreaShape : public QWidget, public QAbstractNativeEventFilter {
     Q_OBJECT
 
