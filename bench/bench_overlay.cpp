@@ -4,6 +4,8 @@
 #include "overlay/DrawingCanvasView.h"
 #include "overlay/DrawingState.h"
 #include "overlay/Eraser.h"
+#include "platform/Compositing.h"
+#include "platform/PaintedAreaShape.h"
 #include "support/ReferenceEraser.h"
 
 #include "support/BenchMain.h"
@@ -96,9 +98,7 @@ constexpr double frameMs = 1000.0 / 60;
 // to the stroke in progress, and at every display frame the part of the
 // canvas that changed since the last one is repainted. The time per event
 // includes its share of those repaints; "paints" counts them per event.
-void BM_DragRepaint(benchmark::State &state) {
-    ShownCanvas shown(int(state.range(0)), canvasSize, [](const DrawingStroke &) {}); // the drawing stays
-    DrawingCanvasView &canvas = *shown.canvas;
+void drag(benchmark::State &state, DrawingCanvasView &canvas) {
     PaintCounter paints(canvas);
 
     const QPointF centre(canvasSize.width() / 2.0, canvasSize.height() / 2.0);
@@ -125,11 +125,41 @@ void BM_DragRepaint(benchmark::State &state) {
     }
     state.counters["paints"] = benchmark::Counter(paints.count, benchmark::Counter::kAvgIterations);
 }
+
+void BM_DragRepaint(benchmark::State &state) {
+    ShownCanvas shown(int(state.range(0)), canvasSize, [](const DrawingStroke &) {}); // the drawing stays
+    drag(state, *shown.canvas);
+}
 BENCHMARK(BM_DragRepaint)
     ->Arg(0)
     ->Arg(bench::size(10000))
     ->Unit(benchmark::kMicrosecond)
     ->Apply(bench::finish);
+
+// The same drag with a highlighter at 30 % opacity over 1000 strokes, on a
+// window shown translucent (0) and on one shaped to what it paints, as
+// without a compositing manager (1): there the stroke is painted opaque and
+// composed twice, mixed over the strokes below and filled in behind them.
+void BM_DragRepaintTranslucent(benchmark::State &state) {
+    const bool shaped = state.range(0) != 0;
+    Compositing::instance().setActive(!shaped);
+    DrawingState drawing;
+    drawing.setStrokes(randomDrawing(bench::size(1000)));
+    CanvasInputs inputs;
+    inputs.selectedTool = DrawingTool::highlighter;
+    inputs.selectedColor = Color::named(NamedColor::yellow).withAlpha(0.3);
+    inputs.lineWidth = 12;
+    inputs.onStrokeCompleted = [](const DrawingStroke &) {};
+    DrawingCanvasView canvas(drawing, inputs);
+    PaintedAreaShape::attach(&canvas);
+    canvas.resize(canvasSize);
+    canvas.show();
+    QApplication::processEvents();
+    endFrame(canvas);
+    drag(state, canvas);
+    Compositing::instance().setActive(true);
+}
+BENCHMARK(BM_DragRepaintTranslucent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(bench::finish);
 
 // The screen sizes that finishing and fading are compared on: their cost must
 // not grow with the screen. The drawing is the same on both.

@@ -1,7 +1,5 @@
 #include "overlay/CommittedLayer.h"
 
-#include "overlay/StrokeRenderer.h"
-
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -43,8 +41,8 @@ std::size_t regionArea(const QRegion &region) {
 
 } // namespace
 
-bool CommittedLayer::isBuilt(const QSize &size, double dpr) const {
-    return m_built && m_size == size && m_dpr == dpr;
+bool CommittedLayer::isBuilt(const QSize &size, double dpr, StrokeRenderer::AlphaCarries alpha) const {
+    return m_built && m_size == size && m_dpr == dpr && m_alpha == alpha;
 }
 
 QRect CommittedLayer::canvasRect() const {
@@ -102,7 +100,7 @@ void CommittedLayer::paintIntoTile(std::size_t tile, const StrokeList &strokes, 
         QPainter painter(&image);
         painter.translate(-device.x() / m_dpr, -device.y() / m_dpr);
         StrokeRenderer::drawStrokes(
-            painter, strokes, [this](const DrawingStroke &s) { return opacityOf(s); }, area);
+            painter, strokes, [this](const DrawingStroke &s) { return opacityOf(s); }, area, m_alpha);
     }
     // A stroke's bounds reach tiles its course does not: those stay transparent.
     if (fresh)
@@ -144,9 +142,10 @@ std::size_t CommittedLayer::pixelBytes() const {
 }
 
 void CommittedLayer::rebuild(const StrokeList &strokes, const Opacities &opacities, const QSize &size,
-                             double dpr) {
+                             double dpr, StrokeRenderer::AlphaCarries alpha) {
     m_size = size;
     m_dpr = dpr;
+    m_alpha = alpha;
     m_strokes = strokes;
     m_opacities = opacities;
     m_bounds.clear();

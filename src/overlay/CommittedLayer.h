@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/StrokeList.h"
+#include "overlay/StrokeRenderer.h"
 
 #include <QImage>
 #include <QRegion>
@@ -26,12 +27,14 @@ public:
     // Side of a tile, in device pixels.
     static constexpr int tileSize = 128;
 
-    // Whether the pixels match a canvas of `size` logical pixels at `dpr`.
-    bool isBuilt(const QSize &size, double dpr) const;
+    // Whether the pixels match a canvas of `size` logical pixels at `dpr`, their alpha telling `alpha`.
+    bool isBuilt(const QSize &size, double dpr,
+                 StrokeRenderer::AlphaCarries alpha = StrokeRenderer::AlphaCarries::colour) const;
     bool isBuilt() const { return m_built; }
 
     // Paints `strokes` anew for a canvas of `size` at `dpr`.
-    void rebuild(const StrokeList &strokes, const Opacities &opacities, const QSize &size, double dpr);
+    void rebuild(const StrokeList &strokes, const Opacities &opacities, const QSize &size, double dpr,
+                 StrokeRenderer::AlphaCarries alpha = StrokeRenderer::AlphaCarries::colour);
 
     // Brings the built pixels to `strokes`; returns the part of the canvas that changed.
     // `shownOnTop` is a stroke the canvas already shows painted over these pixels
@@ -81,6 +84,7 @@ private:
 
     QSize m_size;
     double m_dpr = 1.0;
+    StrokeRenderer::AlphaCarries m_alpha = StrokeRenderer::AlphaCarries::colour;
     int m_columns = 0;
     std::vector<QImage> m_tiles;
     bool m_built = false;

@@ -2,6 +2,7 @@
 
 #include "overlay/StrokeRenderer.h"
 #include "platform/MainQueue.h"
+#include "platform/PaintedAreaShape.h"
 #include "platform/WindowChrome.h"
 #include "platform/events/PointerCapture.h"
 
@@ -434,10 +435,19 @@ void DrawingCanvasView::cancelTextEditing() {
 
 // ---- Painting ---------------------------------------------------------------
 
+StrokeRenderer::AlphaCarries DrawingCanvasView::alphaCarries() const {
+    // A window shaped to what it paints shows every painted pixel at full
+    // opacity: the alpha must tell what the stroke covers, whatever its colour's.
+    const PaintedAreaShape *shape = PaintedAreaShape::of(window());
+    return shape && shape->isShaped() ? StrokeRenderer::AlphaCarries::coverage
+                                      : StrokeRenderer::AlphaCarries::colour;
+}
+
 void DrawingCanvasView::paintEvent(QPaintEvent *event) {
     const double dpr = devicePixelRatioF();
-    if (!m_layer->isBuilt(size(), dpr)) {
-        m_layer->rebuild(m_state.strokes(), m_opacities, size(), dpr);
+    const StrokeRenderer::AlphaCarries alpha = alphaCarries();
+    if (!m_layer->isBuilt(size(), dpr, alpha)) {
+        m_layer->rebuild(m_state.strokes(), m_opacities, size(), dpr, alpha);
         if (event->region() != QRegion(rect()))
             update(); // the whole drawing is new
     }
@@ -451,7 +461,7 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
             QPainter piecePainter(&piece);
             piecePainter.translate(-r.topLeft());
             StrokeRenderer::drawStroke(piecePainter, current, QPainter::CompositionMode_SourceOver, 1.0,
-                                       QRectF(r));
+                                       QRectF(r), alpha);
             piecePainter.end();
             painter.drawImage(r.topLeft(), piece);
         }
@@ -462,6 +472,6 @@ void DrawingCanvasView::paintEvent(QPaintEvent *event) {
     if (drawsCurrentStroke()) {
         const DrawingStroke &current = *m_state.currentStroke();
         StrokeRenderer::drawStroke(painter, current, StrokeRenderer::blendModeFor(current), 1.0,
-                                   QRectF(event->rect()));
+                                   QRectF(event->rect()), alpha);
     }
 }

@@ -94,6 +94,7 @@ private:
     // Whether the stroke in progress is painted onto pieces of the committed
     // image, as committing it will paint it, rather than over them.
     bool composesCurrentStroke() const;
+    StrokeRenderer::AlphaCarries alphaCarries() const;
 
     DrawingState &m_state;
     CanvasInputs m_inputs;

@@ -45,12 +45,20 @@ bool drawsAsText(const DrawingStroke &s) {
     return !drawsAsShape(s) && s.textContent && s.fontSize && !s.points.empty();
 }
 
-QColor strokeColor(const DrawingStroke &s) {
+// The colour a stroke shows in, at the opacity it is mixed at over other strokes.
+QColor mixedColor(const DrawingStroke &s) {
     if (s.tool == DrawingTool::eraser)
         return eraserTraceColor();
     QColor color = s.swiftUIColor().toQColor();
     if (s.tool == DrawingTool::highlighter)
         color.setAlphaF(color.alphaF() * highlighterOpacity);
+    return color;
+}
+
+QColor strokeColor(const DrawingStroke &s, AlphaCarries alpha) {
+    QColor color = mixedColor(s);
+    if (alpha == AlphaCarries::coverage)
+        color.setAlpha(255);
     return color;
 }
 
@@ -84,8 +92,8 @@ void drawPath(QPainter &p, const std::vector<QPointF> &points, const QColor &col
     strokeOutline(p, smoothedPath(points), color, lineWidth);
 }
 
-void drawStrokeContent(QPainter &p, const DrawingStroke &s) {
-    const QColor color = strokeColor(s);
+void drawStrokeContent(QPainter &p, const DrawingStroke &s, AlphaCarries alpha) {
+    const QColor color = strokeColor(s, alpha);
     if (drawsAsShape(s))
         drawShape(p, *s.shapeType, s.shapeRect->cgRect(), color, s.lineWidth, s.cgShapeStartPoint(),
                   s.cgShapeEndPoint());
@@ -203,9 +211,10 @@ QPainter::CompositionMode blendModeFor(const DrawingStroke &stroke) {
                                                    : QPainter::CompositionMode_SourceOver;
 }
 
-void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity, const QRectF &clip) {
+void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity, const QRectF &clip,
+                 AlphaCarries alpha) {
     const auto paint = [&](const DrawingStroke &s, QPainter::CompositionMode mode) {
-        drawStroke(painter, s, mode, opacity ? opacity(s) : 1.0, clip);
+        drawStroke(painter, s, mode, opacity ? opacity(s) : 1.0, clip, alpha);
     };
     for (const StrokePtr &s : strokes) {
         if (s->tool != DrawingTool::highlighter)
@@ -218,7 +227,7 @@ void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpaci
 }
 
 void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::CompositionMode blendMode,
-                double opacity, const QRectF &clip) {
+                double opacity, const QRectF &clip, AlphaCarries alpha) {
     if (opacity <= 0)
         return;
     // Clipped, a freehand stroke strokes only the curves that reach the clip,
@@ -264,21 +273,31 @@ void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::Compos
         lp.setTransform(world * QTransform::fromTranslate(-pixels.x() / dpr, -pixels.y() / dpr));
         lp.setCompositionMode(blendMode);
         if (partial)
-            strokeOutline(lp, *partial, strokeColor(stroke), stroke.lineWidth);
+            strokeOutline(lp, *partial, strokeColor(stroke, alpha), stroke.lineWidth);
         else
-            drawStrokeContent(lp, stroke);
+            drawStrokeContent(lp, stroke, alpha);
     }
     painter.save();
     painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(painter.opacity() * opacity);
+    QRect shown = pixels;
     if (thin && clip.isValid()) {
         const QRectF mappedClip = world.mapRect(clip);
-        const QRect shown =
-            QRectF(mappedClip.topLeft() * dpr, mappedClip.size() * dpr).toAlignedRect() & pixels;
+        shown = QRectF(mappedClip.topLeft() * dpr, mappedClip.size() * dpr).toAlignedRect() & pixels;
+    }
+    const auto compose = [&](QPainter::CompositionMode mode, double layerOpacity) {
+        painter.setCompositionMode(mode);
+        painter.setOpacity(layerOpacity);
         painter.drawImage(QPointF(shown.x() / dpr, shown.y() / dpr), layer, shown.translated(-pixels.topLeft()));
+    };
+    const double faded = painter.opacity() * opacity;
+    const double mixed = mixedColor(stroke).alphaF();
+    if (alpha == AlphaCarries::coverage && mixed < 1) {
+        // Over other strokes the stroke mixes in at its colour's opacity; where
+        // they leave room, it fills in behind at full opacity.
+        compose(QPainter::CompositionMode_SourceOver, faded * mixed);
+        compose(QPainter::CompositionMode_DestinationOver, faded);
     } else {
-        painter.drawImage(QPointF(pixels.x() / dpr, pixels.y() / dpr), layer);
+        compose(QPainter::CompositionMode_SourceOver, faded);
     }
     painter.restore();
 }

@@ -26,16 +26,24 @@ QColor eraserTraceColor();
 // Opacity of a committed stroke while it fades out; 1 for the others.
 using StrokeOpacity = std::function<double(const DrawingStroke &)>;
 
+// What the alpha of the painted pixels tells. `colour`: the stroke's coverage
+// times its colour's opacity (and its fading), for a window shown translucent.
+// `coverage`: for a window that shows every painted pixel at full opacity (no
+// compositing manager): a stroke is painted in its colour made opaque, so the
+// alpha tells only how much of a pixel it covers and how far it has faded;
+// over other strokes it is still mixed at its colour's opacity.
+enum class AlphaCarries { colour, coverage };
+
 // Paints the committed strokes: all but highlighters in list order, then the
 // highlighters (plus-lighter), so highlighters lie over every other stroke.
 // `clip` (painter coordinates), when valid, limits the work to that rectangle.
 void drawStrokes(QPainter &painter, const StrokeList &strokes, const StrokeOpacity &opacity = {},
-                 const QRectF &clip = {});
+                 const QRectF &clip = {}, AlphaCarries alpha = AlphaCarries::colour);
 
 // Paints one stroke in a layer of its own. `clip` (painter coordinates), when
 // valid, limits the work to that rectangle; pixels inside it come out the same.
 void drawStroke(QPainter &painter, const DrawingStroke &stroke, QPainter::CompositionMode blendMode,
-                double opacity = 1.0, const QRectF &clip = {});
+                double opacity = 1.0, const QRectF &clip = {}, AlphaCarries alpha = AlphaCarries::colour);
 
 // The blend mode of a stroke in progress: plus-lighter for a highlighter.
 QPainter::CompositionMode blendModeFor(const DrawingStroke &stroke);

@@ -111,10 +111,18 @@ bool ClickCatcher::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool ClickCatcher::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
-    if (!m_active || type != "xcb_generic_event_t")
+    if (type != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const std::uint8_t kind = event->response_type & 0x7f;
+    if (!m_active) {
+        // A window manager that restarts frames the window anew while the
+        // catcher rests: the frame it knew is gone.
+        if (kind == XCB_REPARENT_NOTIFY &&
+            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == xcb_window_t(m_window->internalWinId()))
+            m_above = XCB_NONE;
+        return false;
+    }
     if (kind == XCB_CONFIGURE_NOTIFY || kind == XCB_MAP_NOTIFY || kind == XCB_REPARENT_NOTIFY) {
         // Any change of the stack may have put a window between the shaped window and the catcher.
         xcb_window_t changed = XCB_NONE;

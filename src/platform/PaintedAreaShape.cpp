@@ -5,10 +5,12 @@
 
 #include <QBackingStore>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QVariant>
 #include <qpa/qplatformbackingstore.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -46,6 +48,11 @@ PaintedAreaShape::PaintedAreaShape(QWidget *window) : QWidget(window), m_window(
             [this](bool active) { setShaped(!active); });
     setShaped(!Compositing::instance().isActive());
     setVisible(m_shaped);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+PaintedAreaShape::~PaintedAreaShape() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 void PaintedAreaShape::setShaped(bool shaped) {
@@ -56,17 +63,56 @@ void PaintedAreaShape::setShaped(bool shaped) {
     m_shape = QRegion();
     // Painted only while shaped: with a compositing manager it costs nothing.
     setVisible(shaped);
-    if (shaped) {
-        // Empty until painted, so the window never shows its clear pixels as black.
-        WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, QRegion());
-    } else {
-        WindowChrome::removeShape(m_window);
-    }
     // Shaped, a full repaint finds the painted area; whole again, it replaces the opaque pixels.
     m_window->update();
     const QList<QWidget *> children = m_window->findChildren<QWidget *>();
     for (QWidget *child : children)
         child->update();
+    if (!shaped) {
+        WindowChrome::removeShape(m_window);
+        if (m_window->isVisible())
+            WindowChrome::removeFrameShape(frame());
+        return;
+    }
+    if (m_window->isVisible()) {
+        // The window shows whole, black where it is clear: a pass now gives it
+        // and its frame the painted area in one step.
+        m_reshape = true;
+        m_window->repaint();
+        if (!m_reshape)
+            return;
+        m_reshape = false;
+        setShape(QRegion());
+    } else {
+        // Empty until painted, so the window never shows its clear pixels as black.
+        WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, QRegion());
+    }
+}
+
+const WindowChrome::Frame &PaintedAreaShape::frame() {
+    if (!m_frameKnown) {
+        m_frame = WindowChrome::frameOf(m_window);
+        m_frameKnown = true;
+    }
+    return m_frame;
+}
+
+void PaintedAreaShape::setShape(const QRegion &shape) {
+    // The frame first, so where the window shrinks the frame's own background never shows.
+    WindowChrome::changeFrameShape(frame(), WindowChrome::ShapeChange::set, shape);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, shape);
+    m_shape = shape;
+}
+
+bool PaintedAreaShape::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
+    if (type != "xcb_generic_event_t")
+        return false;
+    // A window manager that frames the window (anew, when it restarts) gives it a frame we do not know.
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+        reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == xcb_window_t(m_window->internalWinId()))
+        m_frameKnown = false;
+    return false;
 }
 
 bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
@@ -90,22 +136,24 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QImage image = store->handle()->toImage();
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    if (!m_frameKnown) {
-        // Painted, the window is mapped, inside whatever frame the window manager gave it.
-        m_frame = WindowChrome::frameOf(m_window);
-        m_frameKnown = true;
-    }
     const QRegion area = toDevice(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
+    if (m_reshape) {
+        m_reshape = false;
+        setShape(painted);
+        return;
+    }
     // Only what changes goes to the X server: a stroke being drawn repaints
     // mostly pixels that are already in the shape, and clear ones that never were.
     const QRegion cleared = area.subtracted(painted).intersected(m_shape);
     const QRegion added = painted.subtracted(m_shape);
     // Pixels leave the frame before the window, so the frame's own background never
-    // shows there; the window manager lets the frame take new ones after the window.
-    WindowChrome::changeFrameShape(m_frame, WindowChrome::ShapeChange::remove, cleared);
+    // shows there. New ones the frame takes when the window manager follows the
+    // window's shape: until then they are hidden, never black, and a drag costs
+    // no second request for each of its frames.
+    WindowChrome::changeFrameShape(frame(), WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
     m_shape = m_shape.subtracted(cleared).united(added);

@@ -344,11 +344,21 @@ void changeFrameShape(const Frame &frame, ShapeChange change, const QRegion &reg
     shapeRectangles(c, frame.id, change, region.translated(frame.offset));
 }
 
-void removeShape(QWidget *window) {
+static void removeBoundingShape(xcb_window_t window) {
     if (xcb_connection_t *c = shapeConnection()) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, nativeId(window), 0, 0, XCB_PIXMAP_NONE);
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE);
         xcb_flush(c);
     }
+}
+
+void removeShape(QWidget *window) {
+    if (shapeConnection())
+        removeBoundingShape(nativeId(window));
+}
+
+void removeFrameShape(const Frame &frame) {
+    if (frame.id)
+        removeBoundingShape(frame.id);
 }
 
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {

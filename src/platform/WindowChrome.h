@@ -83,5 +83,7 @@ Frame frameOf(QWidget *window);
 // window's shape only once it hears of a change; until then, where the window
 // has just shrunk, the frame's own background (black) would show.
 void changeFrameShape(const Frame &frame, ShapeChange change, const QRegion &region);
+// The whole frame shows again.
+void removeFrameShape(const Frame &frame);
 
 } // namespace WindowChrome

@@ -286,10 +286,31 @@ FLUXBOX
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
+    E2E_WINDOW_MANAGER_PID=$!
     E2E_PIDS+=($!)
     wait_until 30 "$E2E_WINDOW_MANAGER to manage the screen" window_manager_checked_in
 }
 window_manager_checked_in() { xq wm && [[ $XQ == 1 ]]; }
+
+# restart_window_manager <id>: the window manager restarts in place (SIGHUP, as
+# after an edit of its menu or style), letting every window go and framing it
+# anew; waits until the window <id> is in a new frame.
+restart_window_manager() {
+    local before
+    parent_of "$1" || fail "window $1 has no parent"
+    before=$PARENT
+    kill -HUP "$E2E_WINDOW_MANAGER_PID"
+    wait_until 30 "$E2E_WINDOW_MANAGER to frame window $1 anew" framed_anew "$1" "$before"
+}
+# parent_of <id>: the window's parent, in PARENT; whether that is not the root.
+parent_of() {
+    local tree re=$'Root window id: (0x[0-9a-f]+).*Parent window id: (0x[0-9a-f]+)'
+    tree=$(xwininfo -id "$1" -tree 2>/dev/null) || return 1
+    [[ $tree =~ $re ]] || return 1
+    PARENT=${BASH_REMATCH[2]}
+    [[ $PARENT != "${BASH_REMATCH[1]}" ]]
+}
+framed_anew() { parent_of "$1" && [[ $PARENT != "$2" ]]; }
 
 E2E_COMPOSITOR_PID=""
 start_compositor() {

@@ -1,11 +1,12 @@
 # Without a compositing manager what the overlay draws shows in its own
 # colour at full opacity: a highlighter stroke, a stroke's soft edge and a
 # stroke fading out are never darker than the stroke (as they would be if the
-# translucent pixels were shown as drawn over black).
+# translucent pixels were shown as drawn over black). Faint colours show too.
 source "${0%/*}/lib.sh"
 
 DESKTOP=(0 200 0)
-desktop_or_stroke() { screen_near "$1" "$2" "${DESKTOP[@]}" 12 || screen_near "$1" "$2" "${CYAN[@]}" 10; }
+STROKE=("${CYAN[@]}")
+desktop_or_stroke() { screen_near "$1" "$2" "${DESKTOP[@]}" 12 || screen_near "$1" "$2" "${STROKE[@]}" 10; }
 
 # across_stroke_clean <x> <y1> <y2>: every pixel of the column, read at one
 # moment, shows the desktop or the stroke's own colour; none is in between.
@@ -27,7 +28,7 @@ watch_fade() {
         read_screen "$1" "$2"
         [[ $seen == *"${SCREEN["$1 $2"]}"* ]] || seen+=" (${SCREEN["$1 $2"]})"
         screen_near "$1" "$2" "${DESKTOP[@]}" 12 && return 0
-        screen_near "$1" "$2" "${CYAN[@]}" 10 || fail "a fading stroke at ($1, $2) showed, in turn:$seen"
+        screen_near "$1" "$2" "${STROKE[@]}" 10 || fail "a fading stroke at ($1, $2) showed, in turn:$seen"
     done
     fail "the stroke did not fade out"
 }
@@ -42,7 +43,7 @@ wait_for_line "No compositing manager: clear windows are shaped"
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
 drag 300 500 700 500
-stroke_shows() { shows 500 500 "${CYAN[@]}" 8; }
+stroke_shows() { shows 500 500 "${STROKE[@]}" 8; }
 wait_until 5 "the highlighter stroke to show in its own colour" stroke_shows
 across_stroke_clean 500 488 512
 across_stroke_clean 300 488 512 # the round cap
@@ -60,4 +61,22 @@ drag 300 500 700 500
 wait_until 5 "the pen stroke to show" stroke_shows
 across_stroke_clean 500 488 512
 watch_fade 500 500 6
+
+# Red at 20 % with the pen and at 50 % with the highlighter: shown in red made
+# opaque, their soft edges too.
+STROKE=(255 0 0)
+for faint in "pen 0.2" "highlighter 0.5"; do
+    read -r tool alpha <<<"$faint"
+    stop_child "$PROGRAM_PID"
+    preset_settings selectedTool="$tool" lineWidth=12 \
+        "selectedColor=\"@ByteArray({\\\"red\\\":1,\\\"green\\\":0,\\\"blue\\\":0,\\\"alpha\\\":$alpha})\""
+    start_program
+    wait_for_tray_icon
+    press_shortcut super+shift+s
+    wait_for_setting isAnnotationEnabled true
+    drag 300 500 700 500
+    wait_until 5 "the $tool stroke in red at $alpha to show" stroke_shows
+    across_stroke_clean 500 488 512
+    across_stroke_clean 300 488 512
+done
 program_running || fail "the program ended"

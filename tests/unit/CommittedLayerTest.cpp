@@ -30,9 +30,10 @@ StrokePtr shape(QRectF rect, ShapeType type) {
 }
 
 // What painting everything at once gives.
-QImage fullPaint(const StrokeList &strokes, const CommittedLayer::Opacities &opacities) {
+QImage fullPaint(const StrokeList &strokes, const CommittedLayer::Opacities &opacities,
+                 StrokeRenderer::AlphaCarries alpha = StrokeRenderer::AlphaCarries::colour) {
     CommittedLayer fresh;
-    fresh.rebuild(strokes, opacities, size, 1.0);
+    fresh.rebuild(strokes, opacities, size, 1.0, alpha);
     return fresh.image();
 }
 
@@ -43,7 +44,8 @@ int pixelsChangedOutside(const QImage &before, const QImage &after, const QRegio
     return n;
 }
 
-class CommittedLayerTest : public ::testing::Test {
+// Run for both meanings of the pixels' alpha (a translucent window, a shaped one).
+class CommittedLayerTest : public ::testing::TestWithParam<StrokeRenderer::AlphaCarries> {
 protected:
     std::mt19937 rng{17};
     StrokeList strokes;
@@ -54,13 +56,13 @@ protected:
         for (int i = 0; i < 30; ++i)
             strokes.push_back(walk(rng, i % 4 == 3 ? DrawingTool::highlighter : DrawingTool::pen, 2 + i % 9));
         strokes.push_back(shape({40, 40, 120, 80}, ShapeType::circle));
-        layer.rebuild(strokes, opacities, size, 1.0);
+        layer.rebuild(strokes, opacities, size, 1.0, GetParam());
     }
 
     // Applies a change and checks that the image equals a full paint and that
     // every changed pixel lies in the region handed back.
     void expectMatchesFullPaint(const QRegion &region, const QImage &before, const char *what) {
-        EXPECT_EQ(layer.image(), fullPaint(strokes, opacities)) << what;
+        EXPECT_EQ(layer.image(), fullPaint(strokes, opacities, GetParam())) << what;
         EXPECT_EQ(pixelsChangedOutside(before, layer.image(), region), 0) << what;
     }
     void change(StrokeList next, const char *what) {
@@ -75,7 +77,7 @@ protected:
     }
 };
 
-TEST_F(CommittedLayerTest, EveryKindOfChangeGivesThePixelsOfAFullPaintAndReportsWhereTheyChanged) {
+TEST_P(CommittedLayerTest, EveryKindOfChangeGivesThePixelsOfAFullPaintAndReportsWhereTheyChanged) {
     const int rebuilds = layer.fullRebuilds();
     StrokeList next = strokes;
     next.push_back(walk(rng, DrawingTool::pen, 6));
@@ -109,10 +111,10 @@ TEST_F(CommittedLayerTest, EveryKindOfChangeGivesThePixelsOfAFullPaintAndReports
 
 // A long wavy stroke added on top is painted only along its course, in many
 // rectangles; a thin one is painted whole.
-TEST_F(CommittedLayerTest, LongStrokesAddedOnTopGiveThePixelsOfAFullPaint) {
+TEST_P(CommittedLayerTest, LongStrokesAddedOnTopGiveThePixelsOfAFullPaint) {
     // Pens only: with highlighters present a pen is not painted on top.
     strokes.removeIf([](const StrokePtr &s) { return s->tool == DrawingTool::highlighter; });
-    layer.rebuild(strokes, opacities, size, 1.0);
+    layer.rebuild(strokes, opacities, size, 1.0, GetParam());
     for (const double width : {1.0, 2.0, 7.0, 18.0}) {
         SCOPED_TRACE(width);
         std::vector<QPointF> wave;
@@ -128,7 +130,7 @@ TEST_F(CommittedLayerTest, LongStrokesAddedOnTopGiveThePixelsOfAFullPaint) {
     }
 }
 
-TEST_F(CommittedLayerTest, AnUnchangedListOrOpacityChangesNothing) {
+TEST_P(CommittedLayerTest, AnUnchangedListOrOpacityChangesNothing) {
     const StrokeList same = strokes;
     EXPECT_TRUE(layer.setStrokes(same).isEmpty());
     EXPECT_TRUE(layer.setOpacities({}).isEmpty());
@@ -136,13 +138,27 @@ TEST_F(CommittedLayerTest, AnUnchangedListOrOpacityChangesNothing) {
     EXPECT_TRUE(layer.setOpacities({{QUuid::createUuid(), 0.5}}).isEmpty());
 }
 
-TEST_F(CommittedLayerTest, StrokesOutsideTheCanvasChangeNothingOnIt) {
+TEST_P(CommittedLayerTest, StrokesOutsideTheCanvasChangeNothingOnIt) {
     DrawingStroke far(Color::named(NamedColor::red), 4, DrawingTool::pen, {{900, 900}, {950, 960}, {990, 900}});
     StrokeList next = strokes;
     next.push_back(std::make_shared<const DrawingStroke>(far));
     const QImage before = layer.image().copy();
     EXPECT_TRUE(layer.setStrokes(next).isEmpty());
     EXPECT_EQ(layer.image(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alpha, CommittedLayerTest,
+                         ::testing::Values(StrokeRenderer::AlphaCarries::colour,
+                                           StrokeRenderer::AlphaCarries::coverage),
+                         [](const auto &info) {
+                             return info.param == StrokeRenderer::AlphaCarries::colour ? "Colour" : "Coverage";
+                         });
+
+TEST(CommittedLayer, IsBuiltAnewWhenTheAlphaMeansSomethingElse) {
+    CommittedLayer layer;
+    layer.rebuild({}, {}, size, 1.0, StrokeRenderer::AlphaCarries::coverage);
+    EXPECT_TRUE(layer.isBuilt(size, 1.0, StrokeRenderer::AlphaCarries::coverage));
+    EXPECT_FALSE(layer.isBuilt(size, 1.0, StrokeRenderer::AlphaCarries::colour));
 }
 
 // Pixels are kept only where strokes leave some: an empty drawing on a 4K

@@ -1,5 +1,6 @@
 #include "model/StringEnum.h"
 #include "overlay/StrokeRenderer.h"
+#include "platform/PaintedAreaShape.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -195,6 +196,73 @@ TEST(StrokeRenderer, HighlightersArePaintedAtFortyPercentOfTheirColoursOpacity) 
             EXPECT_NEAR(painted.red(), colour.toQColor().red(), 2) << name;
             EXPECT_NEAR(painted.green(), colour.toQColor().green(), 2) << name;
         }
+    }
+}
+
+// Where every painted pixel shows at full opacity (a shaped window), the alpha
+// tells only what a stroke covers: a stroke of any colour's opacity shows in
+// that colour made opaque, its soft edges too; over other strokes it still
+// mixes in at its colour's opacity, and a fading stroke keeps its colour.
+TEST(StrokeRenderer, WhereAlphaCarriesCoverageEveryStrokeShowsInItsColourMadeOpaque) {
+    const QColor opaque(255, 128, 51);
+    const std::vector<QPointF> wave{{20, 60}, {60, 30}, {100, 90}, {140, 40}, {180, 70}};
+    const auto stroke = [&](DrawingTool tool, double alpha) {
+        return std::make_shared<const DrawingStroke>(
+            DrawingStroke(Color::fromQColor(opaque).withAlpha(alpha), 12, tool, wave));
+    };
+    const auto paint = [](const StrokeList &strokes, AlphaCarries alpha, double opacity = 1.0) {
+        QImage image = canvas();
+        QPainter painter(&image);
+        drawStrokes(painter, strokes, [&](const DrawingStroke &) { return opacity; }, {}, alpha);
+        return image;
+    };
+    // What the stroke covers: an opaque pen along the same course.
+    const QImage coverage = paint({stroke(DrawingTool::pen, 1.0)}, AlphaCarries::colour);
+    const StrokePtr across = penStroke({{100, 10}, {100, 190}}, NamedColor::blue, 20);
+    const QPoint centre(100, 90), crossing(100, 50);
+    struct Case {
+        DrawingTool tool;
+        double alpha;
+    } cases[] = {{DrawingTool::pen, 0.2}, {DrawingTool::highlighter, 0.5}, {DrawingTool::pen, 1.0},
+                 {DrawingTool::highlighter, 1.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.tool).toStdString() + " " + std::to_string(c.alpha));
+        const StrokePtr s = stroke(c.tool, c.alpha);
+        const QImage image = paint({s}, AlphaCarries::coverage);
+        EXPECT_EQ(image.pixelColor(centre), opaque);
+        int shown = 0, offColour = 0, outside = 0, thinner = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y), covered = coverage.pixelColor(x, y);
+                outside += covered.alpha() == 0 && p.alpha() != 0;
+                thinner += p.alpha() < covered.alpha() - 1;
+                if (p.alpha() < PaintedAreaShape::kMinAlpha)
+                    continue;
+                ++shown;
+                // Eight-bit premultiplied pixels keep a soft edge's colour to a few steps.
+                offColour += std::abs(p.red() - opaque.red()) > 6 || std::abs(p.green() - opaque.green()) > 6 ||
+                             std::abs(p.blue() - opaque.blue()) > 6;
+            }
+        }
+        EXPECT_GT(shown, 1500);
+        EXPECT_EQ(offColour, 0) << "soft edges in another colour (darker, as over black)";
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(thinner, 0) << "the stroke's coverage decides where it shows";
+
+        // Over a pen stroke it mixes in as on a translucent window.
+        const QColor mixed = paint({across, s}, AlphaCarries::colour).pixelColor(crossing);
+        const QColor over = paint({across, s}, AlphaCarries::coverage).pixelColor(crossing);
+        EXPECT_NEAR(over.red(), mixed.red(), 2);
+        EXPECT_NEAR(over.green(), mixed.green(), 2);
+        EXPECT_NEAR(over.blue(), mixed.blue(), 2);
+
+        // Fading, it keeps its colour, and goes once its alpha falls under what a shaped window shows.
+        const QColor halfFaded = paint({s}, AlphaCarries::coverage, 0.5).pixelColor(centre);
+        EXPECT_LT(halfFaded.alpha(), 255);
+        EXPECT_GE(halfFaded.alpha(), 127);
+        EXPECT_NEAR(halfFaded.red(), opaque.red(), 2);
+        EXPECT_NEAR(halfFaded.green(), opaque.green(), 2);
+        EXPECT_LT(paint({s}, AlphaCarries::coverage, 0.1).pixelColor(centre).alpha(), PaintedAreaShape::kMinAlpha);
     }
 }
 
