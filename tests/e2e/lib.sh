@@ -36,6 +36,13 @@ mkdir -p "$E2E_CONFIG_HOME"
 export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# A home of its own, empty as a new account's: what the desktop programs and
+# the program keep in a home (a window manager's first-run set-up, a wallpaper
+# setter's note, caches) stays with the test and never reaches the user's.
+export HOME="$E2E_DIR/home"
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+
 # No session bus unless a test starts one (start_accessibility_bus): an address
 # that fails at once, so that no client autolaunches a bus of its own and none
 # reaches the bus of the desktop the tests happen to run in.
@@ -256,7 +263,10 @@ x_server_locked() {
 
 # The window manager: openbox, or fluxbox when E2E_WINDOW_MANAGER says so.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
-# task list and a clock, no tray: tint2 holds that) along the top edge.
+# task list and a clock, no tray: tint2 holds that) along the top edge. It is
+# kept in ~/.fluxbox: when that folder is missing, fluxbox takes the run for a
+# user's first, makes the folder and copies the system's defaults over the
+# file given with -rc (tool bar with a tray, a wallpaper) before it reads it.
 E2E_WINDOW_MANAGER=${E2E_WINDOW_MANAGER:-openbox}
 start_window_manager() {
     case $E2E_WINDOW_MANAGER in
@@ -265,8 +275,8 @@ start_window_manager() {
         ;;
     fluxbox)
         require_tools fluxbox
-        mkdir -p "$E2E_DIR/fluxbox"
-        cat >"$E2E_DIR/fluxbox/init" <<FLUXBOX
+        mkdir -p "$HOME/.fluxbox"
+        cat >"$HOME/.fluxbox/init" <<FLUXBOX
 session.configVersion: 13
 session.screen0.toolbar.visible: true
 session.screen0.toolbar.placement: TopCenter
@@ -276,13 +286,13 @@ session.screen0.iconbar.mode: {static groups} (workspace)
 session.screen0.focusModel: ClickFocus
 session.screen0.focusNewWindows: true
 session.screen0.workspaces: 1
-session.keyFile: $E2E_DIR/fluxbox/keys
-session.appsFile: $E2E_DIR/fluxbox/apps
+session.keyFile: $HOME/.fluxbox/keys
+session.appsFile: $HOME/.fluxbox/apps
 session.styleFile: /usr/share/fluxbox/styles/bloe
 FLUXBOX
-        : >"$E2E_DIR/fluxbox/keys"
-        : >"$E2E_DIR/fluxbox/apps"
-        fluxbox -rc "$E2E_DIR/fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
+        : >"$HOME/.fluxbox/keys"
+        : >"$HOME/.fluxbox/apps"
+        fluxbox -rc "$HOME/.fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
