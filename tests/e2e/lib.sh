@@ -36,6 +36,13 @@ mkdir -p "$E2E_CONFIG_HOME"
 export XDG_RUNTIME_DIR="$E2E_DIR/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# A home of its own, empty as a new account's: what the desktop programs and
+# the program keep in a home (a window manager's first-run set-up, a wallpaper
+# setter's note, caches) stays with the test and never reaches the user's.
+export HOME="$E2E_DIR/home"
+mkdir "$HOME"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+
 # No session bus unless a test starts one (start_accessibility_bus): an address
 # that fails at once, so that no client autolaunches a bus of its own and none
 # reaches the bus of the desktop the tests happen to run in.
@@ -256,7 +263,10 @@ x_server_locked() {
 
 # The window manager: openbox, or fluxbox when E2E_WINDOW_MANAGER says so.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
-# task list and a clock, no tray: tint2 holds that) along the top edge.
+# task list and a clock, no tray: tint2 holds that) along the top edge. It is
+# kept in ~/.fluxbox: when that folder is missing, fluxbox takes the run for a
+# user's first, makes the folder and copies the system's defaults over the
+# file given with -rc (tool bar with a tray, a wallpaper) before it reads it.
 E2E_WINDOW_MANAGER=${E2E_WINDOW_MANAGER:-openbox}
 start_window_manager() {
     case $E2E_WINDOW_MANAGER in
@@ -265,8 +275,8 @@ start_window_manager() {
         ;;
     fluxbox)
         require_tools fluxbox
-        mkdir -p "$E2E_DIR/fluxbox"
-        cat >"$E2E_DIR/fluxbox/init" <<FLUXBOX
+        mkdir -p "$HOME/.fluxbox"
+        cat >"$HOME/.fluxbox/init" <<FLUXBOX
 session.configVersion: 13
 session.screen0.toolbar.visible: true
 session.screen0.toolbar.placement: TopCenter
@@ -276,13 +286,13 @@ session.screen0.iconbar.mode: {static groups} (workspace)
 session.screen0.focusModel: ClickFocus
 session.screen0.focusNewWindows: true
 session.screen0.workspaces: 1
-session.keyFile: $E2E_DIR/fluxbox/keys
-session.appsFile: $E2E_DIR/fluxbox/apps
+session.keyFile: $HOME/.fluxbox/keys
+session.appsFile: $HOME/.fluxbox/apps
 session.styleFile: /usr/share/fluxbox/styles/bloe
 FLUXBOX
-        : >"$E2E_DIR/fluxbox/keys"
-        : >"$E2E_DIR/fluxbox/apps"
-        fluxbox -rc "$E2E_DIR/fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
+        : >"$HOME/.fluxbox/keys"
+        : >"$HOME/.fluxbox/apps"
+        fluxbox -rc "$HOME/.fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
@@ -452,7 +462,7 @@ click_reaches_counter() {
 start_i3_desktop() {
     require_tools i3 i3bar i3-msg xrandr
     start_x_server
-    xrandr --output screen --primary || fail "xrandr could not mark the output primary"
+    randr_change output_is_primary screen -- --output screen --primary
     cat >"$E2E_DIR/i3.conf" <<'I3'
 # i3 config file (v4)
 font pango:DejaVu Sans 8
@@ -475,11 +485,83 @@ I3
 E2E_MONITORS=()
 set_monitors() {
     local monitor
+    local -a words
     require_tools xrandr
     for monitor in "${E2E_MONITORS[@]}"; do
-        # shellcheck disable=SC2086 # the words of one monitor
-        xrandr --setmonitor $monitor || fail "xrandr --setmonitor $monitor"
+        read -ra words <<<"$monitor"
+        randr_change monitor_listed "${words[@]}" -- --setmonitor "${words[@]}"
     done
+}
+
+# randr_change <check...> -- <xrandr arguments...>: makes a RandR change and
+# goes on once the check (a command) finds it made. On a new Xvfb a change
+# given right after the server starts now and then does not take effect; it is
+# given again, a few times, before the test fails naming it.
+randr_change() {
+    local -a check=()
+    local try deadline
+    while [[ $1 != -- ]]; do
+        check+=("$1")
+        shift
+    done
+    shift
+    for ((try = 1; try <= 3; try++)); do
+        xrandr "$@" || fail "xrandr $* failed"
+        deadline=$((SECONDS + ${E2E_WAIT_SCALE:-3}))
+        until "${check[@]}"; do
+            ((SECONDS < deadline)) || continue 2
+            nap 0.1
+        done
+        return 0
+    done
+    fail "xrandr $* did not take effect in 3 tries (${check[*]}):"$'\n'"$(xrandr --current 2>&1; xrandr --listmonitors 2>&1)"
+}
+# What xrandr prints with <arguments...>, a line each, in XRANDR_LINES.
+xrandr_lines() { mapfile -t XRANDR_LINES < <(xrandr "$@" 2>/dev/null); }
+# output_is_primary <output>
+output_is_primary() {
+    local line
+    xrandr_lines --current
+    for line in "${XRANDR_LINES[@]}"; do [[ $line == "$1 connected primary "* ]] && return 0; done
+    return 1
+}
+# monitor_listed <name> <geometry> ...: whether that monitor is listed (a name
+# given with a leading * must be listed primary); further words are not looked at.
+monitor_listed() {
+    local line listed geometry
+    xrandr_lines --listmonitors
+    for line in "${XRANDR_LINES[@]}"; do
+        read -r _ listed geometry _ <<<"$line"
+        [[ ${listed#[*+]} == "${1#\*}" && $geometry == "$2" ]] || continue
+        [[ $1 != \** || $listed == \** ]] && return 0
+    done
+    return 1
+}
+
+# Xvfb's screen can shrink below the size it starts with and grow back to it,
+# through modes added to its one output, "screen".
+# add_screen_mode <width> <height>: a mode of that size for set_screen_mode.
+add_screen_mode() {
+    local mode=$1x$2
+    randr_change screen_has_mode "$mode" any -- --newmode "$mode" 0 "$1" 0 0 0 "$2" 0 0 0
+    randr_change screen_has_mode "$mode" -- --addmode screen "$mode"
+}
+set_screen_mode() { randr_change screen_size_is "$1" "$2" -- --output screen --mode "$1x$2"; }
+# screen_has_mode <mode> [any]: whether the output offers the mode (with any:
+# whether the server knows it, also as a mode of no output).
+screen_has_mode() {
+    local line name rest
+    xrandr_lines --current
+    for line in "${XRANDR_LINES[@]}"; do
+        read -r name rest <<<"$line"
+        [[ $name == "$1" && ($rest != "("* || ${2-} == any) ]] && return 0
+    done
+    return 1
+}
+# screen_size_is <width> <height>
+screen_size_is() {
+    xrandr_lines --current
+    [[ ${XRANDR_LINES[0]-} == *", current $1 x $2,"* ]]
 }
 
 # The whole desktop; the words notray and nocompositor leave the tray host or

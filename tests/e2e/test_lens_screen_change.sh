@@ -14,9 +14,8 @@ start_x_server
 start_window_manager
 start_compositor
 start_backdrop 400 300 10 1500 700 20
-xrandr --newmode 1280x800 0 1280 0 0 0 800 0 0 0
-xrandr --addmode screen 1280x800
-xrandr --output screen --mode 1280x800
+add_screen_mode 1280 800
+set_screen_mode 1280 800
 start_tray
 start_program
 wait_for_tray_icon
@@ -32,14 +31,14 @@ before=${#FILE_LINES[@]}
 
 # Larger: the new part of the screen is dimmed too, and the lens follows the
 # pointer there instead of being held on the old screen.
-xrandr --output screen --mode 1920x1080
+set_screen_mode 1920 1080
 point_lens_at 1500 700
 wait_until 10 "the lens to magnify the square under the pointer on the larger screen" lens_shows_square 1500 700 20
 wait_until 10 "the spotlight to dim the new part of the screen" shows 1800 150 0 60 0 12
 has_line "$E2E_OUT" "Stream configuration: 1920x1080, scale: 1.0" || fail "the capture did not restart at the new size"
 
 # Back to the smaller screen: the lens magnifies the right place again.
-xrandr --output screen --mode 1280x800
+set_screen_mode 1280 800
 point_lens_at 400 300
 wait_until 10 "the lens to magnify the square after the screen shrank" lens_shows_square 400 300
 nap 1

@@ -57,7 +57,8 @@ wait_for_setting isSpotlightEnabled true
 wait_until 10 "the spotlight to dim the desktop again" desktop_shows 1000 650 0 60 0
 stop_compositor
 wait_until 5 "the spotlight to turn grey once the compositor stopped" desktop_shows 1000 650 38 38 38
-desktop_shows 1030 300 0 200 0 || fail "the circle was covered once the compositor stopped"
+# On a busy machine the circle shows clear a moment after the rest turns grey.
+wait_until 5 "the circle to be clear once the compositor stopped" desktop_shows 1030 300 0 200 0
 xdotool mousemove_relative -- -600 0
 wait_until 10 "the circle to follow the pointer without the compositor" desktop_shows 430 300 0 200 0
 desktop_shows 1030 300 38 38 38 || fail "the old spot stayed clear"

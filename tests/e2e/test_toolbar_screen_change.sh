@@ -11,8 +11,7 @@ start_x_server
 start_window_manager
 start_compositor
 start_backdrop 400 300 10
-xrandr --newmode 1280x800 0 1280 0 0 0 800 0 0 0
-xrandr --addmode screen 1280x800
+add_screen_mode 1280 800
 start_tray
 start_program
 wait_for_tray_icon
@@ -22,10 +21,10 @@ switch_annotation_on
 bar_at() { ! shows "$1" 50 0 200 0 12; }
 wait_until 10 "the toolbar at the top right corner" bar_at 1915
 
-xrandr --output screen --mode 1280x800
+set_screen_mode 1280 800
 wait_until 10 "the toolbar pushed on the smaller screen" bar_at 1275
 
-xrandr --output screen --mode 1920x1080
+set_screen_mode 1920 1080
 wait_until 10 "the toolbar back at its place on the larger screen" bar_at 1915
 desktop_at() { shows "$1" 50 0 200 0 12; }
 wait_until 5 "the toolbar to leave the place the smaller screen had pushed it to" desktop_at 1275

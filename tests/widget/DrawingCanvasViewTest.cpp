@@ -462,7 +462,8 @@ TEST_F(CanvasTest, RepaintingOnlyWhatChangedGivesTheSamePixelsAsAFullRepaint) {
         // The stroke in progress was there: without it the window looks different.
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 40));
         ASSERT_FALSE(state.currentStroke());
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->framePacer().hasPending(); }));
+        QTest::qWait(20);
         EXPECT_NE(shown(), full) << "the stroke in progress shows";
         state.setStrokes({});
     }
