@@ -661,6 +661,24 @@ windows_titled() {
 # Waits for a window titled <name> and puts its id in WINDOW_ID.
 wait_for_window() { wait_until "${2:-10}" "a window titled '$1'" window_id "$1"; }
 
+# start_slides <geometry>: the presenter's slides, a window titled "slides" at
+# <geometry> (as xmessage takes it); its id goes in SLIDES. focus_slides gives
+# it the keyboard through the window manager and waits until it is active.
+start_slides() {
+    xmessage -title slides -geometry "$1" "slides" >"$E2E_DIR/xmessage.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for_window slides
+    SLIDES=$WINDOW_ID
+}
+slides_focused() {
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) && [[ $active == "$SLIDES" ]]
+}
+focus_slides() {
+    xdotool windowactivate "$SLIDES" 2>/dev/null || true
+    wait_until 5 "the slides to hold the focus" slides_focused
+}
+
 # Puts the id of the program's tray icon window in TRAY_ICON, once it is
 # embedded in the tray (a descendant of tint2's panel); fails before.
 tray_icon_id() {

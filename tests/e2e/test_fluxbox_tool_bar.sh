@@ -17,10 +17,7 @@ start_program
 wait_for_tray_icon
 
 # The slides, the one window with a button in the tool bar's icon bar.
-xmessage -title slides -geometry 400x200+700+400 "slides" >"$E2E_DIR/xmessage.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for_window slides
-SLIDES=$WINDOW_ID
+start_slides 400x200+700+400
 
 annotate_and_find_overlay
 EXPECTED="0 $TOOL_BAR_HEIGHT $SCREEN_WIDTH $((SCREEN_HEIGHT - TRAY_HEIGHT - TOOL_BAR_HEIGHT))"

@@ -18,18 +18,7 @@ start_backdrop 100 100 10
 start_program
 wait_for_tray_icon
 
-xmessage -title slides -geometry 400x200+300+150 "slides" >"$E2E_DIR/xmessage.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for_window slides
-SLIDES=$WINDOW_ID
-slides_focused() {
-    local active
-    active=$(xdotool getactivewindow 2>/dev/null) && [[ $active == "$SLIDES" ]]
-}
-focus_slides() {
-    xdotool windowactivate "$SLIDES" 2>/dev/null || true
-    wait_until 5 "the slides to hold the focus" slides_focused
-}
+start_slides 400x200+300+150
 slides_on_right() { window_info -id "$SLIDES" && ((WIN_X >= 960)); }
 focus_slides
 xdotool mousemove 400 600 # the presenter's pointer stays on the left: the focus decides

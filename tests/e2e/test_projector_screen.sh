@@ -18,18 +18,7 @@ start_program
 wait_for_tray_icon
 
 # The slides: a window on the projector that holds the keyboard focus.
-xmessage -title slides -geometry 400x200+1300+150 "slides" >"$E2E_DIR/xmessage.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for_window slides
-SLIDES=$WINDOW_ID
-slides_focused() {
-    local active
-    active=$(xdotool getactivewindow 2>/dev/null) && [[ $active == "$SLIDES" ]]
-}
-focus_slides() {
-    xdotool windowactivate "$SLIDES" 2>/dev/null || true
-    wait_until 5 "the slides to hold the focus" slides_focused
-}
+start_slides 400x200+1300+150
 focus_slides
 xdotool mousemove 400 300 # the pointer on the laptop: the focus decides
 
