@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // Ends a subscription or an observation when it goes out of scope (or on cancel()).
 // Move-only; a default-constructed token holds nothing.
@@ -30,3 +32,16 @@ public:
 private:
     std::function<void()> m_cancel;
 };
+
+// Keeps `observer` in `observers` until the returned token is cancelled. The
+// list holds the only strong reference to it, so once the list is gone the
+// token finds nothing to remove and leaves the list alone.
+template <typename Observer>
+[[nodiscard]] Cancellable keepObserver(std::vector<std::shared_ptr<Observer>> &observers, Observer observer) {
+    auto record = std::make_shared<Observer>(std::move(observer));
+    observers.push_back(record);
+    return Cancellable([&observers, weak = std::weak_ptr(record)] {
+        if (const auto kept = weak.lock())
+            std::erase(observers, kept);
+    });
+}

@@ -118,8 +118,7 @@ bool ClickCatcher::nativeEventFilter(const QByteArray &type, void *message, qint
     if (!m_active) {
         // A window manager that restarts frames the window anew while the
         // catcher rests: the frame it knew is gone.
-        if (kind == XCB_REPARENT_NOTIFY &&
-            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == xcb_window_t(m_window->internalWinId()))
+        if (X11::isReparentOf(message, xcb_window_t(m_window->internalWinId())))
             m_above = XCB_NONE;
         return false;
     }

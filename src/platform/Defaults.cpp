@@ -31,6 +31,11 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Why the settings file is left alone when opening or reading it failed (errno).
+QString unreadable() {
+    return QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError());
+}
+
 // The whole of what `fd` holds, or nothing (errno telling why) when a read fails.
 std::optional<QByteArray> readAll(int fd) {
     QByteArray text;
@@ -72,7 +77,7 @@ void Defaults::load() {
         // No file there (nor the folder it would be in): no settings yet, the
         // defaults hold, and the first change writes them.
         if (errno != ENOENT && errno != ENOTDIR)
-            leaveFileAlone(QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError()));
+            leaveFileAlone(unreadable());
         return;
     }
     struct stat status {};
@@ -83,7 +88,7 @@ void Defaults::load() {
     }
     const std::optional<QByteArray> text = readAll(fd);
     if (!text)
-        leaveFileAlone(QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError()));
+        leaveFileAlone(unreadable()); // before close(), which may change errno
     ::close(fd);
     if (!text)
         return;

@@ -29,11 +29,10 @@ xcb_timestamp_t serverTime() {
 // A root window property that holds one window, XCB_NONE when it is missing.
 xcb_window_t rootWindowProperty(xcb_connection_t *c, const char *name) {
     xcb_window_t value = XCB_NONE;
-    auto *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, X11::root(c), X11::atom(c, name), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) == 4)
-        std::memcpy(&value, xcb_get_property_value(reply), 4);
-    free(reply);
+    const X11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, X11::root(c), X11::atom(c, name), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4)
+        std::memcpy(&value, xcb_get_property_value(reply.get()), 4);
     return value;
 }
 

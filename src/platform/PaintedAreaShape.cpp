@@ -2,6 +2,7 @@
 
 #include "platform/Compositing.h"
 #include "platform/WindowChrome.h"
+#include "platform/X11.h"
 
 #include <QBackingStore>
 #include <QChildEvent>
@@ -10,7 +11,6 @@
 #include <QVariant>
 #include <qpa/qplatformbackingstore.h>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -108,9 +108,7 @@ bool PaintedAreaShape::nativeEventFilter(const QByteArray &type, void *message, 
     if (type != "xcb_generic_event_t")
         return false;
     // A window manager that frames the window (anew, when it restarts) gives it a frame we do not know.
-    auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-        reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == xcb_window_t(m_window->internalWinId()))
+    if (X11::isReparentOf(message, xcb_window_t(m_window->internalWinId())))
         m_frameKnown = false;
     return false;
 }

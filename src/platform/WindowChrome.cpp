@@ -227,10 +227,8 @@ public:
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (type != "xcb_generic_event_t")
             return false;
-        auto *event = static_cast<xcb_generic_event_t *>(message);
         // Qt hears of its window's structure changes: a reparenting is a new frame (or none).
-        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-            reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == m_id && m_passes)
+        if (m_passes && X11::isReparentOf(message, m_id))
             emptyFrames();
         return false;
     }

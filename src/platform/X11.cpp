@@ -16,6 +16,12 @@ xcb_connection_t *qtConnection() {
     return nullptr;
 }
 
+bool isReparentOf(const void *event, xcb_window_t window) {
+    const auto *generic = static_cast<const xcb_generic_event_t *>(event);
+    return (generic->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+           static_cast<const xcb_reparent_notify_event_t *>(event)->window == window;
+}
+
 xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));

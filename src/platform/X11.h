@@ -20,6 +20,10 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// Whether `event` (an xcb event) tells that `window` was given another parent:
+// a window manager framed it, framed it anew after a restart, or let it go.
+bool isReparentOf(const void *event, xcb_window_t window);
+
 // The atom named `name`, made when the server has none yet; XCB_ATOM_NONE
 // when the server does not answer.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name);

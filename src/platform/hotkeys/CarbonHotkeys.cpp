@@ -226,21 +226,11 @@ std::size_t registeredHotKeyCount() {
 }
 
 Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer) {
-    auto record = std::make_shared<HotKeyRefusalObserver>(std::move(observer));
-    registry().refusalObservers.push_back(record);
-    return Cancellable([weak = std::weak_ptr(record)] {
-        if (const auto observer = weak.lock())
-            std::erase(registry().refusalObservers, observer);
-    });
+    return keepObserver(registry().refusalObservers, std::move(observer));
 }
 
 Cancellable observeKeyboardChanges(std::function<void()> observer) {
-    auto record = std::make_shared<std::function<void()>>(std::move(observer));
-    registry().keyboardObservers.push_back(record);
-    return Cancellable([weak = std::weak_ptr(record)] {
-        if (const auto observer = weak.lock())
-            std::erase(registry().keyboardObservers, observer);
-    });
+    return keepObserver(registry().keyboardObservers, std::move(observer));
 }
 
 } // namespace hotkeys

@@ -24,13 +24,7 @@ OSStatus InMemoryKeyGrabber::grab(const KeyCombo &combo) {
 }
 
 Cancellable InMemoryKeyGrabber::observeGrabs(std::function<void(const KeyCombo &)> observer) {
-    auto record = std::make_shared<std::function<void(const KeyCombo &)>>(std::move(observer));
-    m_grabObservers.push_back(record);
-    // The records go with the grabber: an expired one means there is nothing to remove it from.
-    return Cancellable([this, weak = std::weak_ptr(record)] {
-        if (const auto observer = weak.lock())
-            std::erase(m_grabObservers, observer);
-    });
+    return keepObserver(m_grabObservers, std::move(observer));
 }
 
 void InMemoryKeyGrabber::ungrab(const KeyCombo &combo) {
