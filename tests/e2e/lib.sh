@@ -875,7 +875,12 @@ drag() {
         script+=(mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)) sleep 0.02)
     done
     xdotool "${script[@]}" mouseup 1
+    # The overlay takes the pointer for a drag and lets it go once it has read
+    # the release, a frame later or more on a busy machine; a click sent before
+    # then would go to the drawing, not to where it is aimed (the tray icon).
+    wait_while 5 "the pointer to be let go after the drag" pointer_grabbed
 }
+pointer_grabbed() { xq pointer-grabbed && [[ $XQ == 1 ]]; }
 
 # A private session bus and an accessibility bus, so the program's controls can
 # be found by role and name (a11y.py) and the program is started with Qt's

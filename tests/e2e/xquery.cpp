@@ -419,6 +419,22 @@ std::string answer(const std::string &line) {
                 return "1";
         return "0";
     }
+    if (command == "pointer-grabbed") {
+        // Another client's active grab makes ours fail; ours, when it is
+        // taken, is let go at once.
+        xcb_grab_pointer_reply_t *r = xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                             XCB_CURRENT_TIME),
+            nullptr);
+        const bool taken = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        if (taken) {
+            xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        }
+        return taken ? "0" : "1";
+    }
     if (command == "child") {
         const size_t gap = rest.find(' ');
         if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) ||
