@@ -177,7 +177,9 @@ void AppDelegate::ensureOverlayWindow() {
 void AppDelegate::ensureOverlayOnMainScreen() {
     if (!m_overlayWindow)
         ensureOverlayWindow();
-    else
+    // While the program's own window holds the focus (the settings window's
+    // switches), nothing tells where the slides are: they are where the overlay is.
+    else if (!Screens::ownWindowHasFocus())
         updateOverlayForScreens();
 }
 

@@ -58,6 +58,8 @@ public:
     void ensureOverlayWindow();
     // Annotation comes on where the slides are now: the overlay, drawing and
     // all, moves to the main screen as at a screen change, or is made there.
+    // While one of the program's own windows holds the focus, an overlay that
+    // exists stays where it is.
     void ensureOverlayOnMainScreen();
     void observeHotkeySettings();
     void observeAnnotationSettings();

@@ -59,9 +59,11 @@ std::optional<State> read(const std::vector<std::uint32_t> &ignoredWindows) {
     if (const auto pointer = reply(xcb_query_pointer_reply(c, pointerCookie, &error), error);
         pointer && pointer->same_screen)
         state.pointer = QPoint(pointer->root_x, pointer->root_y);
-    const bool ignored =
+    if (active == XCB_WINDOW_NONE || active == root)
+        return state;
+    state.ignoredWindowFocused =
         std::find(ignoredWindows.begin(), ignoredWindows.end(), active) != ignoredWindows.end();
-    if (active != XCB_WINDOW_NONE && active != root && !ignored)
+    if (!state.ignoredWindowFocused)
         state.focusedWindow = windowOnRoot(c, root, active);
     return state;
 }

@@ -14,7 +14,8 @@ struct State {
     // The focused window's area in root pixels: none when no window holds the
     // focus, the window has gone, or it is one of the ignored ones.
     std::optional<QRect> focusedWindow;
-    std::optional<QPoint> pointer; // root pixels
+    bool ignoredWindowFocused = false; // the focus is on one of the ignored windows
+    std::optional<QPoint> pointer;     // root pixels
 };
 
 // The window named by _NET_ACTIVE_WINDOW, placed on the root (a window manager

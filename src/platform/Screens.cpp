@@ -41,7 +41,8 @@ std::vector<std::uint32_t> ownWindowIds() {
 
 // What decides the main screen, in global coordinates.
 struct Focus {
-    std::optional<QRectF> focusedWindow;
+    std::optional<QRectF> focusedWindow; // another program's
+    bool ownWindowFocused = false;
     std::optional<QPointF> pointer;
 };
 
@@ -50,6 +51,7 @@ Focus currentFocus() {
     if (const auto &test = testScreens()) {
         if (test->qtFocusedWindow && !test->focusedWidget)
             focus.focusedWindow = fromQt(*test->qtFocusedWindow);
+        focus.ownWindowFocused = test->focusedWidget != nullptr;
         if (test->qtPointer)
             focus.pointer = fromQt(*test->qtPointer);
         return focus;
@@ -57,6 +59,7 @@ Focus currentFocus() {
     const auto state = DesktopFocus::read(ownWindowIds());
     if (!state)
         return focus;
+    focus.ownWindowFocused = state->ignoredWindowFocused;
     if (state->focusedWindow) {
         const QRect &native = *state->focusedWindow;
         const QPointF topLeft = nativeToQt(native.topLeft());
@@ -188,6 +191,10 @@ std::optional<ScreenInfo> mainScreen() {
         return std::nullopt;
     const Focus focus = currentFocus();
     return pickMainScreen(all, focus.focusedWindow, focus.pointer);
+}
+
+bool ownWindowHasFocus() {
+    return currentFocus().ownWindowFocused;
 }
 
 std::optional<ScreenInfo> pickMainScreen(const std::vector<ScreenInfo> &all,

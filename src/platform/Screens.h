@@ -40,6 +40,10 @@ std::vector<ScreenInfo> screens();
 // server at each call, so it is asked when something comes on and at screen
 // changes, never per frame or per pointer movement.
 std::optional<ScreenInfo> mainScreen();
+// Whether one of the program's own windows (the settings window, say) holds
+// the keyboard focus: then nothing tells where the slides are. Asks the
+// server as mainScreen() does.
+bool ownWindowHasFocus();
 // The choice behind mainScreen(), in global coordinates; `all` starts with the primary screen.
 std::optional<ScreenInfo> pickMainScreen(const std::vector<ScreenInfo> &all,
                                          const std::optional<QRectF> &focusedWindow,

@@ -11,7 +11,9 @@
 #include "platform/Screens.h"
 #include "platform/WindowChrome.h"
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
+#include "settings_ui/AnnotationSettingsView.h"
 #include "settings_ui/SettingsView.h"
+#include "settings_ui/SwitchButton.h"
 #include "spotlight/SpotlightManager.h"
 #include "support/TestSupport.h"
 
@@ -62,6 +64,60 @@ protected:
     }
 
     hotkeys::InMemoryKeyGrabber &grabber() { return *hotkeys::inMemoryGrabber(); }
+
+    // Every way annotation comes on; the toggles of the whiteboard clear the drawing.
+    struct AnnotationSource {
+        const char *name;
+        std::function<void()> switchOn;
+        bool keepsTheDrawing;
+    };
+    std::vector<AnnotationSource> annotationSources() {
+        return {
+            {"the annotation toggle", [this] { delegate->toggleAnnotation(); }, true},
+            {"the annotation shortcut", [this] { grabber().press(kSuperShiftS); }, true},
+            {"the whiteboard toggle", [this] { delegate->toggleWhiteboard(); }, false},
+            {"the stored option", [this] { settings.isAnnotationEnabled.set(true); }, true},
+            {"the settings window's whiteboard switch", [this] { clickTheSettingsWhiteboardSwitch(); }, true},
+        };
+    }
+
+    void clickTheSettingsWhiteboardSwitch() {
+        if (!delegate->settingsWindow())
+            printed([&] { delegate->openSettings(); });
+        auto *view = qobject_cast<SettingsView *>(delegate->settingsWindow()->centralWidget());
+        ASSERT_NE(view, nullptr);
+        view->tabButton(SettingsTab::annotation)->click();
+        auto *tab = qobject_cast<AnnotationSettingsView *>(view->tabView());
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->settingsWindow()));
+        ASSERT_FALSE(tab->whiteboardToggle()->isChecked());
+        QTest::mouseClick(tab->whiteboardToggle(), Qt::LeftButton);
+    }
+
+    void switchAnnotationOff() {
+        settings.isWhiteboardMode.set(false);
+        settings.isAnnotationEnabled.set(false);
+        QTest::qWait(5);
+    }
+
+    // Waits until the overlay takes the mouse over `frame`, and for whatever the
+    // switch left for later turns.
+    bool overlayAnnotatesOver(const QRect &frame) {
+        const bool on = QTest::qWaitFor(
+            [&] { return delegate->overlayWindow() && delegate->overlayWindow()->isAnnotationMode(); });
+        QTest::qWait(10);
+        return on && delegate->overlayWindow()->geometry() == frame;
+    }
+
+    static void drawAStroke(DrawingState &drawing) {
+        drawing.addStroke(DrawingStroke(Color::named(NamedColor::red), 8, DrawingTool::pen,
+                                        {{100, 100}, {200, 100}, {300, 100}}));
+    }
+    // Red, also over the whiteboard's white.
+    static bool showsTheStroke(OverlayWindow &overlay) {
+        const QColor shown = overlay.hostingView()->grab().toImage().pixelColor(200, 100);
+        return shown.red() > 200 && shown.green() < 120;
+    }
 
     test::TempSettingsFile file;
     Defaults database{file.path()};
@@ -270,49 +326,65 @@ TEST_F(AppDelegateTest, SwitchingAnnotationOnTakesTheOverlayAndItsDrawingToTheSl
     const QRectF slidesOnLaptop(100, 100, 800, 600), slidesOnProjector(1600, 100, 800, 600);
     const QPointF pointerOnLaptop(700, 450);
     launch();
-    const struct {
-        const char *source;
-        std::function<void()> switchOn;
-        bool keepsTheDrawing;
-    } sources[] = {
-        {"the annotation toggle", [&] { delegate->toggleAnnotation(); }, true},
-        {"the whiteboard toggle (which clears)", [&] { delegate->toggleWhiteboard(); }, false},
-        // As the settings window's whiteboard switch does.
-        {"the stored option", [&] { settings.isAnnotationEnabled.set(true); }, true},
-    };
-    for (const auto &source : sources) {
-        SCOPED_TRACE(source.source);
-        const auto switchOff = [&] {
-            settings.isWhiteboardMode.set(false);
-            settings.isAnnotationEnabled.set(false);
-            QTest::qWait(5);
-        };
-        const auto overlayOn = [&](const QRect &expected) {
-            return QTest::qWaitFor([&] {
-                return delegate->overlayWindow() && delegate->overlayWindow()->geometry() == expected &&
-                       delegate->overlayWindow()->isAnnotationMode();
-            });
-        };
-        switchOff();
+    for (const auto &source : annotationSources()) {
+        SCOPED_TRACE(source.name);
+        switchAnnotationOff();
         Screens::setTestFocus(slidesOnLaptop, pointerOnLaptop);
         source.switchOn();
-        ASSERT_TRUE(overlayOn(laptop));
+        ASSERT_TRUE(overlayAnnotatesOver(laptop));
         OverlayWindow *overlay = delegate->overlayWindow();
         DrawingState &drawing = overlay->hostingView()->drawingState();
-        drawing.addStroke(DrawingStroke(Color::named(NamedColor::red), 8, DrawingTool::pen,
-                                        {{100, 100}, {200, 100}, {300, 100}}));
+        drawAStroke(drawing);
         const StrokeList strokes = drawing.strokes();
 
-        switchOff();
+        switchAnnotationOff();
         Screens::setTestFocus(slidesOnProjector, pointerOnLaptop);
         source.switchOn();
-        EXPECT_TRUE(overlayOn(projector)) << "overlay at " << overlay->geometry().x();
+        EXPECT_TRUE(overlayAnnotatesOver(projector)) << "overlay at " << overlay->geometry().x();
         EXPECT_EQ(delegate->overlayWindow(), overlay);
         if (source.keepsTheDrawing) {
             EXPECT_EQ(drawing.strokes(), strokes)
                 << "the drawing stays as it was, in the overlay's own coordinates";
-            const QImage shown = overlay->hostingView()->grab().toImage();
-            EXPECT_GT(shown.pixelColor(200, 100).red(), 200) << "the stroke is not shown at its place";
+            EXPECT_TRUE(showsTheStroke(*overlay)) << "the stroke is not shown at its place";
+        }
+        drawing.clearAll();
+    }
+}
+
+TEST_F(AppDelegateTest, AnnotationSwitchedOnWhileTheProgramsOwnWindowHoldsTheFocusLeavesTheOverlayWhereItIs) {
+    struct TestScreensGuard {
+        ~TestScreensGuard() { Screens::setTestScreens({}); }
+    } guard;
+    // The slides on the projector; the settings window opens on the laptop.
+    Screens::setTestScreens({QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)});
+    const QRect projector(1440, 0, 1920, 1080);
+    const QRectF slidesOnProjector(1600, 100, 800, 600);
+    const QPointF pointerOnLaptop(700, 450);
+    launch();
+    printed([&] { delegate->openSettings(); });
+    QMainWindow *settingsWindow = delegate->settingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_LT(settingsWindow->geometry().right(), 1440) << "the settings window opens on the laptop";
+    for (const auto &source : annotationSources()) {
+        SCOPED_TRACE(source.name);
+        switchAnnotationOff();
+        Screens::setTestFocus(slidesOnProjector, pointerOnLaptop);
+        source.switchOn();
+        ASSERT_TRUE(overlayAnnotatesOver(projector));
+        OverlayWindow *overlay = delegate->overlayWindow();
+        DrawingState &drawing = overlay->hostingView()->drawingState();
+        drawAStroke(drawing);
+        const StrokeList strokes = drawing.strokes();
+
+        // The presenter turns to the settings window on the laptop, the pointer with them.
+        switchAnnotationOff();
+        Screens::setTestFocus(QRectF(settingsWindow->frameGeometry()), pointerOnLaptop, settingsWindow);
+        source.switchOn();
+        EXPECT_TRUE(overlayAnnotatesOver(projector)) << "overlay at " << overlay->geometry().x();
+        EXPECT_EQ(delegate->overlayWindow(), overlay);
+        if (source.keepsTheDrawing) {
+            EXPECT_EQ(drawing.strokes(), strokes);
+            EXPECT_TRUE(showsTheStroke(*overlay));
         }
         drawing.clearAll();
     }
