@@ -22,11 +22,11 @@ HotkeyManager &HotkeyManager::shared() {
 
 HotkeyManager::HotkeyManager() {
     m_refusals = observeHotKeyRefusals([this](EventHotKeyRef ref, EventHotKeyID hotKeyID, OSStatus status) {
-        const auto action = m_hotkeyActions.find(hotKeyID.id);
+        const auto binding = m_hotkeyBindings.find(hotKeyID.id);
         // Tests make several managers; each reports its own hot keys.
         if (std::find(m_hotkeyRefs.begin(), m_hotkeyRefs.end(), ref) != m_hotkeyRefs.end() &&
-            action != m_hotkeyActions.end())
-            reportRefusal(action->second, status);
+            binding != m_hotkeyBindings.end())
+            reportRefusal(binding->second.action, binding->second, status);
     });
     m_keyboardChanges = observeKeyboardChanges([this] { registerThoseWaitingForAKey(); });
 }
@@ -50,7 +50,7 @@ void HotkeyManager::registerHotkey(HotkeyAction action, const HotkeyConfig &conf
     OSStatus status = noErr;
     if (registerUnder(hotKeyID, action, config, &status))
         return;
-    reportRefusal(action, status);
+    reportRefusal(action, config, status);
     // No key carries it in this layout; another layout may have one.
     if (status == eventHotKeyInvalidErr)
         m_waitingForAKey.push_back({hotKeyID, action, config});
@@ -65,19 +65,34 @@ bool HotkeyManager::registerUnder(EventHotKeyID hotKeyID, HotkeyAction action, c
         return false;
     m_hotkeyRefs.push_back(ref);
     m_hotkeyActions[hotKeyID.id] = action;
+    m_hotkeyBindings[hotKeyID.id] = HotkeyConfig{config.keyCode, config.modifiers, action};
     return true;
 }
 
 void HotkeyManager::registerThoseWaitingForAKey() {
     // Silently, as the hot keys that moved with the layout are grabbed again;
-    // one still refused, for whatever reason, waits for the next change.
+    // one still without a key waits for the next change. One that another
+    // program holds on its new key is said and left out, as at registration.
     std::erase_if(m_waitingForAKey, [this](const KeyWaiting &waiting) {
         OSStatus status = noErr;
-        return registerUnder(waiting.hotKeyID, waiting.action, waiting.config, &status);
+        if (registerUnder(waiting.hotKeyID, waiting.action, waiting.config, &status))
+            return true;
+        if (status == eventHotKeyInvalidErr)
+            return false;
+        reportRefusal(waiting.action, waiting.config, status);
+        return true;
     });
 }
 
-void HotkeyManager::reportRefusal(HotkeyAction action, OSStatus status) {
+void HotkeyManager::reportRefusal(HotkeyAction action, const HotkeyConfig &config, OSStatus status) {
+    // A keymap without the key may come back at every change of the layout.
+    if (status == eventHotKeyInvalidErr) {
+        const HotkeyConfig binding{config.keyCode, config.modifiers, action};
+        if (std::find(m_reportedWithoutAKey.begin(), m_reportedWithoutAKey.end(), binding) !=
+            m_reportedWithoutAKey.end())
+            return;
+        m_reportedWithoutAKey.push_back(binding);
+    }
     Diagnostics::printLine(
         QStringLiteral("Failed to register hotkey for %1: %2").arg(displayName(action)).arg(status));
 }
@@ -87,6 +102,7 @@ void HotkeyManager::unregisterAllHotkeys() {
         UnregisterEventHotKey(ref);
     m_hotkeyRefs.clear();
     m_hotkeyActions.clear();
+    m_hotkeyBindings.clear();
     m_waitingForAKey.clear();
 }
 

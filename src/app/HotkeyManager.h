@@ -12,11 +12,14 @@
 // Makes the bound shortcuts work system-wide: one hot key per binding, one
 // event handler for their presses, and each press posted as the action's
 // notification in a later turn of the main loop. The hot keys follow the
-// keyboard layout by themselves; one that a layout switch leaves on a key
-// another program holds is reported as a refused registration is. A binding
-// refused because the layout has no key for it (a letter under a Cyrillic
-// layout) is reported too, and kept: the next layout that has the key gets
-// it registered, silently, under the identifier its refused attempt took.
+// keyboard layout by themselves (a letter that the group in effect lacks
+// stays on its key in the first group that has it); one that a layout switch
+// leaves on a key another program holds is reported as a refused registration
+// is. A binding refused because no group of the layout has its key (a letter
+// under a Cyrillic layout alone) is reported once in a run, and kept: the
+// next layout that has the key gets it registered under the identifier its
+// refused attempt took, silently, or with the refusal line when another
+// program holds it there (it is then left out, as at registration).
 class HotkeyManager : public QObject, public HotkeyRegistrar {
     Q_OBJECT
 
@@ -61,14 +64,17 @@ private:
                        hotkeys::OSStatus *status);
     void registerThoseWaitingForAKey();
     void handleHotkeyAction(HotkeyAction action);
-    static void reportRefusal(HotkeyAction action, hotkeys::OSStatus status);
+    // Prints the refusal line, but only once in a run for a binding whose key the layout lacks.
+    void reportRefusal(HotkeyAction action, const HotkeyConfig &config, hotkeys::OSStatus status);
     static hotkeys::OSStatus handleEvent(hotkeys::EventRef event, void *userData);
 
     std::vector<hotkeys::EventHotKeyRef> m_hotkeyRefs;
     std::uint32_t m_hotkeyIDCounter = 1; // never reset: identifiers are not reused
     std::map<std::uint32_t, HotkeyAction> m_hotkeyActions;
+    std::map<std::uint32_t, HotkeyConfig> m_hotkeyBindings; // each with the action it was registered for
     hotkeys::EventHandlerRef m_eventHandlerRef = nullptr;
     std::vector<KeyWaiting> m_waitingForAKey;
+    std::vector<HotkeyConfig> m_reportedWithoutAKey; // never forgotten: said once in a run
     Cancellable m_refusals;
     Cancellable m_keyboardChanges;
 };

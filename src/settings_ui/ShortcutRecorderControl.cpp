@@ -12,27 +12,6 @@ namespace {
 constexpr double kCornerRadius = 6;
 constexpr int kTitleSize = 12; // device-independent pixels
 
-bool isModifierKey(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_Mode_switch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 ShortcutRecorderControl::ShortcutRecorderControl(QWidget *parent) : QAbstractButton(parent) {
@@ -112,7 +91,7 @@ void ShortcutRecorderControl::mousePressEvent(QMouseEvent *event) {
 
 void ShortcutRecorderControl::keyPressEvent(QKeyEvent *event) {
     event->accept(); // never passed on, recording or not
-    if (!m_isRecording || event->isAutoRepeat() || isModifierKey(event->key()))
+    if (!m_isRecording || event->isAutoRepeat() || VirtualKeyCodes::isModifierKey(*event))
         return;
     if (event->key() == Qt::Key_Escape) {
         if (onCancel)

@@ -1,7 +1,7 @@
 #include "platform/hotkeys/KeyEventCodes.h"
 
+#include "platform/hotkeys/KeyboardMapping.h"
 #include "platform/hotkeys/VirtualKeyCodes.h"
-#include "platform/hotkeys/X11KeyboardMapping.h"
 
 #include <QKeyEvent>
 #include <X11/keysym.h>
@@ -12,16 +12,26 @@ namespace VirtualKeyCodes {
 
 namespace {
 
-// The keysym at `level` of an X keycode (0 unshifted, 1 shifted), from the
-// current keyboard mapping of Qt's connection: a key is named by its label
-// under the layout in use now.
-std::optional<std::uint32_t> keysymAt(std::uint32_t keycode, int level) {
-    if (keycode == 0 || keycode > 255)
-        return std::nullopt;
-    hotkeys::X11KeyboardMapping *mapping = hotkeys::X11KeyboardMapping::shared();
-    if (!mapping)
-        return std::nullopt;
-    return mapping->keysym(std::uint8_t(keycode), level);
+// The virtual key code of `keycode` by its label in `group`; the number pad's
+// keys name their digits one level up (KP_End, then KP_1).
+std::optional<std::uint32_t> codeInGroup(const hotkeys::KeySymbolTable &table, std::uint8_t keycode,
+                                         int group) {
+    if (const auto keysym = table.keysym(keycode, group, 0)) {
+        if (const auto code = virtualKeyCode(*keysym))
+            return code;
+    }
+    if (const auto shifted = table.keysym(keycode, group, 1))
+        return virtualKeyCode(*shifted);
+    return std::nullopt;
+}
+
+// Keys that only change what other keys do: modifiers, locks, and the keys
+// that shift, latch or switch the level or the keyboard group.
+bool isModifierKeysym(std::uint32_t keysym) {
+    return (keysym >= XK_ISO_Lock && keysym <= XK_ISO_Last_Group_Lock) ||
+           (keysym >= XK_ISO_Level5_Shift && keysym <= XK_ISO_Level5_Lock) ||
+           (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_Mode_switch ||
+           keysym == XK_Num_Lock || keysym == XK_Scroll_Lock;
 }
 
 } // namespace
@@ -67,18 +77,53 @@ std::optional<std::uint32_t> keysymForQtKey(int key, bool keypad) {
 }
 
 std::optional<std::uint32_t> fromKeyEvent(const QKeyEvent &event) {
-    // A key is named by its unshifted symbol; the number pad's keys name their
-    // digits one level up (KP_End, then KP_1).
-    if (const auto keysym = keysymAt(event.nativeScanCode(), 0)) {
-        if (const auto code = virtualKeyCode(*keysym))
-            return code;
-        if (const auto shifted = keysymAt(event.nativeScanCode(), 1))
-            return virtualKeyCode(*shifted);
-        return std::nullopt;
+    hotkeys::KeyboardMapping *mapping = hotkeys::keyboardMapping();
+    const std::uint32_t scanCode = event.nativeScanCode();
+    if (mapping && scanCode > 0 && scanCode < 256) {
+        const hotkeys::KeySymbolTable &table = mapping->table();
+        const auto keycode = std::uint8_t(scanCode);
+        const int activeGroup = mapping->activeGroup();
+        if (table.keysym(keycode, activeGroup, 0)) {
+            // A key is named by its label in the group in effect; one whose
+            // label there no binding can hold (a Cyrillic letter) by its label
+            // in the first group that has such (its Latin letter): the key
+            // that a shortcut on that letter stands on under this group.
+            if (const auto code = codeInGroup(table, keycode, activeGroup))
+                return code;
+            const int groups = table.groupCount();
+            for (int group = 0; group < groups; ++group) {
+                if (const auto code = codeInGroup(table, keycode, group))
+                    return code;
+            }
+            return std::nullopt;
+        }
     }
     if (const auto keysym = keysymForQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier)))
         return virtualKeyCode(*keysym);
     return std::nullopt;
+}
+
+bool isModifierKey(const QKeyEvent &event) {
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        // Qt has no key of its own for most group keys (the layout-switch key
+        // of us,ru sends ISO_Next_Group); the symbol the key sent tells.
+        return isModifierKeysym(event.nativeVirtualKey());
+    }
 }
 
 } // namespace VirtualKeyCodes

@@ -65,6 +65,21 @@ std::vector<std::uint8_t> KeySymbolTable::keycodes(std::uint32_t keysym, int act
     return result;
 }
 
+int KeySymbolTable::groupCount() const {
+    std::size_t most = 0;
+    for (const Key &key : m_keys)
+        most = std::max(most, key.groups.size());
+    return int(most);
+}
+
+std::vector<std::uint8_t> KeySymbolTable::shortcutKeycodes(std::uint32_t keysym, int activeGroup) const {
+    std::vector<std::uint8_t> result = keycodes(keysym, activeGroup);
+    const int groups = groupCount();
+    for (int group = 0; result.empty() && group < groups; ++group)
+        result = keycodes(keysym, group);
+    return result;
+}
+
 std::vector<std::uint8_t> KeySymbolTable::keycodesInAnyGroup(std::uint32_t keysym) const {
     std::vector<std::uint8_t> result;
     for (int keycode = 0; keycode < int(m_keys.size()); ++keycode) {

@@ -35,8 +35,15 @@ public:
     // The group of `keycode` whose symbols are on it while `activeGroup`
     // (counted from 0) is active; nothing for a key without groups.
     std::optional<int> groupOf(std::uint8_t keycode, int activeGroup) const;
+    // The keymap's number of groups: the most that any key has.
+    int groupCount() const;
     // Every keycode that carries `keysym` at any level while `activeGroup` is active, ascending.
     std::vector<std::uint8_t> keycodes(std::uint32_t keysym, int activeGroup) const;
+    // The keys a shortcut on `keysym` stands on while `activeGroup` is active:
+    // those that carry it in that group, else those that carry it in the first
+    // group that has it (under us,ru the ru group has no S, and a shortcut on S
+    // keeps the key of S in the us group); none when no group has it.
+    std::vector<std::uint8_t> shortcutKeycodes(std::uint32_t keysym, int activeGroup) const;
     // Every keycode that carries `keysym` in any of its groups, ascending.
     std::vector<std::uint8_t> keycodesInAnyGroup(std::uint32_t keysym) const;
     // The keysym at `level` of `keycode` while `activeGroup` is active; nothing when there is none.

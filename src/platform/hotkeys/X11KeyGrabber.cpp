@@ -70,7 +70,7 @@ std::vector<std::uint16_t> X11KeyGrabber::lockVariants() const {
 
 X11KeyGrabber::Grab X11KeyGrabber::grabFor(const KeyCombo &combo) const {
     const auto keysym = VirtualKeyCodes::keysym(combo.keyCode);
-    return Grab{combo, keysym ? m_mapping->keycodes(*keysym) : std::vector<std::uint8_t>{},
+    return Grab{combo, keysym ? m_mapping->shortcutKeycodes(*keysym) : std::vector<std::uint8_t>{},
                 xModifiers(combo.modifiers), lockVariants()};
 }
 

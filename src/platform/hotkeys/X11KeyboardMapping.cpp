@@ -155,14 +155,9 @@ KeySymbolTable X11KeyboardMapping::readCoreTable() {
     return table;
 }
 
-std::vector<std::uint8_t> X11KeyboardMapping::keycodes(std::uint32_t keysym) {
+std::vector<std::uint8_t> X11KeyboardMapping::shortcutKeycodes(std::uint32_t keysym) {
     const int group = activeGroup();
-    return table().keycodes(keysym, group);
-}
-
-std::optional<std::uint32_t> X11KeyboardMapping::keysym(std::uint8_t keycode, int level) {
-    const int group = activeGroup();
-    return table().keysym(keycode, group, level);
+    return table().shortcutKeycodes(keysym, group);
 }
 
 std::uint16_t X11KeyboardMapping::numLockMask() {

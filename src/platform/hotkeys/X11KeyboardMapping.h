@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hotkeys/KeySymbolTable.h"
+#include "platform/hotkeys/KeyboardMapping.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -13,8 +13,8 @@ struct xcb_connection_t;
 namespace hotkeys {
 
 // The keyboard mapping of Qt's X connection: the keysyms each keycode carries
-// in the active keyboard group (the layout in use of a keymap with several,
-// such as us,fr) and the modifier bit NumLock sets. It follows changes of the
+// in each keyboard group, the group in effect (the layout in use of a keymap
+// with several, such as us,fr) and the modifier bit NumLock sets. It follows changes of the
 // layout while the program runs (setxkbmap, a keyboard plugged in, a switch
 // to another group): the core MappingNotify, the XKB new-keyboard and map
 // notifications and an XKB state notification with a new group make the next
@@ -22,7 +22,7 @@ namespace hotkeys {
 // for a burst of them, in a later turn of the main loop. The symbols come
 // from the XKB map, group by group (Qt selects the XKB events on its
 // connection); without XKB, from the core map, as one group.
-class X11KeyboardMapping final : public QObject, private QAbstractNativeEventFilter {
+class X11KeyboardMapping final : public QObject, public KeyboardMapping, private QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -30,11 +30,12 @@ public:
     static X11KeyboardMapping *shared();
     ~X11KeyboardMapping() override;
 
-    // Every keycode that carries `keysym` in the active group, at any level, each once.
-    std::vector<std::uint8_t> keycodes(std::uint32_t keysym);
-    // The keysym at `level` of `keycode` (0 unshifted, 1 shifted) in the
-    // active group; nothing when there is none.
-    std::optional<std::uint32_t> keysym(std::uint8_t keycode, int level);
+    // Fetched again when a change made them stale.
+    const KeySymbolTable &table() override;
+    int activeGroup() override;
+    // The keys a shortcut on `keysym` stands on now: those that carry it in the
+    // active group, else in the first group that has it.
+    std::vector<std::uint8_t> shortcutKeycodes(std::uint32_t keysym);
     // The modifier bit that NumLock sets (Mod2 on most keyboards); 0 when no key is NumLock.
     std::uint16_t numLockMask();
 
@@ -50,9 +51,6 @@ private:
     // Whether `event` is an XKB state notification that leaves another group active than the one read.
     bool isGroupChange(const void *event) const;
     void scheduleChanged();
-    // The key-symbol table and the active group, fetched again when a change made them stale.
-    const KeySymbolTable &table();
-    int activeGroup();
     KeySymbolTable readXkbTable();
     KeySymbolTable readCoreTable();
     std::uint16_t readNumLockMask();

@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -216,6 +217,82 @@ TEST_F(HotkeyManagerTest, ShortcutsWithoutAKeyInTheLayoutWorkOnceALayoutBringsTh
     manager->unregisterAllHotkeys();
     grabber().changeKeyboardMapping(letters);
     EXPECT_TRUE(grabber().grabs().empty());
+}
+
+TEST_F(HotkeyManagerTest, AShortcutWithoutAKeyInTheLayoutIsSaidOnceInARun) {
+    HotkeyMap table = HotkeyConfig::defaults();
+    std::vector<std::uint32_t> letters;
+    for (const auto &[action, config] : table)
+        letters.push_back(config.keyCode);
+    manager->registerHotkeys(table);
+    manager->startListening();
+    const auto linesFor = [&](const std::function<void()> &change) {
+        testing::internal::CaptureStdout();
+        change();
+        const std::string output = testing::internal::GetCapturedStdout();
+        return std::count(output.begin(), output.end(), '\n');
+    };
+
+    // A keymap without the letters (setxkbmap ru), then one with them, and so on.
+    const auto toCyrillic = [&] { grabber().changeKeyboardMapping({}, letters); };
+    const auto toLatin = [&] { grabber().changeKeyboardMapping(letters); };
+    EXPECT_EQ(linesFor(toCyrillic), 6) << "each shortcut is said to lack its key when it stops working";
+    EXPECT_EQ(linesFor(toLatin), 0);
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(linesFor(toCyrillic), 0) << "said again at round " << round;
+        EXPECT_EQ(linesFor(toLatin), 0);
+    }
+    for (const auto &[action, config] : table) {
+        PostedNotifications posted;
+        EXPECT_EQ(grabber().press(combo(config)), noErr) << qPrintable(rawValue(action));
+        QTest::qWait(5);
+        EXPECT_EQ(posted.count(HotkeyManager::notificationName(action)), 1) << qPrintable(rawValue(action));
+    }
+
+    // Registered anew under the keymap without them (a shortcut changed in the
+    // settings): only the binding not said before is said.
+    table[HotkeyAction::toggleZoom].keyCode = 16; // Y
+    letters.push_back(16);
+    toCyrillic();
+    testing::internal::CaptureStdout();
+    manager->registerHotkeys(table);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to register hotkey for Toggle Zoom: -9879\n");
+    EXPECT_EQ(linesFor(toLatin), 0);
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u) << "every one registered once the letters came back";
+}
+
+TEST_F(HotkeyManagerTest, AShortcutTakenWhenALayoutBringsItsKeyIsSaidAndLeftOut) {
+    const HotkeyMap table = HotkeyConfig::defaults();
+    std::vector<std::uint32_t> letters;
+    for (const auto &[action, config] : table)
+        letters.push_back(config.keyCode);
+    const KeyCombo annotation = combo(table.at(HotkeyAction::toggleAnnotation));
+
+    // Started under a keymap without the letters; another program holds
+    // Super+Shift+S by the time a keymap with them comes.
+    grabber().changeKeyboardMapping({}, letters);
+    testing::internal::CaptureStdout();
+    manager->registerHotkeys(table);
+    manager->startListening();
+    testing::internal::GetCapturedStdout();
+    grabber().holdByOtherClient(annotation);
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping(letters);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Failed to register hotkey for Toggle Annotation: -9878\n");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
+    EXPECT_FALSE(grabber().isGrabbed(annotation));
+
+    // Left out as at registration: not tried again, nor said again, when the other program lets go.
+    grabber().releaseFromOtherClient(annotation);
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping({}, letters);
+    grabber().changeKeyboardMapping(letters);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(grabber().isGrabbed(annotation));
+    EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
+    EXPECT_EQ(grabber().press(annotation), eventNotHandledErr);
 }
 
 TEST_F(HotkeyManagerTest, RecordsTheGivenActionNotTheConfigsOwn) {

@@ -124,3 +124,76 @@ TEST(KeySymbolTable, NumLockIsFoundInAnyGroup) {
     EXPECT_EQ(table.keycodesInAnyGroup(XK_w), (Codes{kAD02, kAB01}));
     EXPECT_TRUE(table.keycodes(XK_Num_Lock, 0).empty());
 }
+
+namespace {
+
+// A few keys of us, ru and de, each layout's symbols apart, so that a test
+// can put them in the groups of a keymap in any order (us,ru or ru,us,de).
+enum Layout { us, ru, de };
+constexpr std::uint8_t kAC02 = 39, kAB09 = 60, kAB10 = 61, kAD11 = 34, kFK05 = 71;
+
+KeySymbolTable keymap(const std::vector<Layout> &layouts) {
+    const struct {
+        std::uint8_t keycode;
+        std::vector<std::uint32_t> levels[3]; // in us, ru and de
+    } keys[] = {
+        {kAC02, {{XK_s, XK_S}, {XK_Cyrillic_yeru, XK_Cyrillic_YERU}, {XK_s, XK_S}}},
+        {kAD06, {{XK_y, XK_Y}, {XK_Cyrillic_en, XK_Cyrillic_EN}, {XK_z, XK_Z}}},
+        {kAB01, {{XK_z, XK_Z}, {XK_Cyrillic_ya, XK_Cyrillic_YA}, {XK_y, XK_Y}}},
+        {kAB09, {{XK_period, XK_greater}, {XK_Cyrillic_yu, XK_Cyrillic_YU}, {XK_period, XK_colon}}},
+        {kAB10, {{XK_slash, XK_question}, {XK_period, XK_comma}, {XK_minus, XK_underscore}}},
+        {kAD11,
+         {{XK_bracketleft, XK_braceleft}, {XK_Cyrillic_ha, XK_Cyrillic_HA}, {XK_udiaeresis, XK_Udiaeresis}}},
+    };
+    KeySymbolTable table;
+    for (const auto &key : keys) {
+        KeySymbolTable::Key groups;
+        for (Layout layout : layouts)
+            groups.groups.push_back(key.levels[layout]);
+        table.setKey(key.keycode, groups);
+    }
+    table.setKey(kFK05, {{{XK_F5}}}); // one group, the same in every layout
+    return table;
+}
+
+} // namespace
+
+TEST(KeySymbolTable, AShortcutStandsOnTheKeyOfItsSymbolInTheActiveGroupElseInTheFirstGroupThatHasIt) {
+    const struct {
+        std::vector<Layout> layouts;
+        int group;
+        std::uint32_t keysym;
+        Codes keycodes;
+    } cases[] = {
+        // us,ru: in ru a shortcut on a Latin letter keeps its us key.
+        {{us, ru}, 0, XK_s, {kAC02}},
+        {{us, ru}, 1, XK_s, {kAC02}},
+        {{us, ru}, 1, XK_z, {kAB01}},
+        {{us, ru}, 1, XK_bracketleft, {kAD11}},
+        {{us, ru}, 1, XK_period, {kAB10}}, // ru has a period of its own
+        {{us, ru}, 0, XK_period, {kAB09}},
+        {{us, ru}, 1, XK_F5, {kFK05}},
+        // ru,us: the first group lacks the letter, the second has it.
+        {{ru, us}, 0, XK_s, {kAC02}},
+        {{ru, us}, 0, XK_y, {kAD06}},
+        {{ru, us}, 1, XK_y, {kAD06}},
+        // ru,us,de: the first group that has the letter gives its key, not a later one.
+        {{ru, us, de}, 0, XK_z, {kAB01}},
+        {{ru, us, de}, 0, XK_y, {kAD06}},
+        {{ru, us, de}, 2, XK_z, {kAD06}},           // de has z: its own key
+        {{ru, us, de}, 2, XK_bracketleft, {kAD11}}, // de lacks [: us, the first group with it
+        {{ru, us, de}, 0, XK_udiaeresis, {kAD11}},  // only de has it
+        {{ru, us, de}, 1, XK_udiaeresis, {kAD11}},
+        // No group has it: no key.
+        {{us, ru}, 1, XK_x, {}},
+        {{ru, us, de}, 0, XK_eacute, {}},
+        {{ru}, 0, XK_s, {}},
+    };
+    for (const auto &c : cases) {
+        const KeySymbolTable table = keymap(c.layouts);
+        EXPECT_EQ(table.shortcutKeycodes(c.keysym, c.group), c.keycodes)
+            << "keysym " << c.keysym << " group " << c.group << " of " << c.layouts.size();
+    }
+    EXPECT_EQ(keymap({ru, us, de}).groupCount(), 3);
+    EXPECT_EQ(KeySymbolTable().groupCount(), 0);
+}

@@ -1,10 +1,13 @@
 #include "settings_ui/ShortcutRecorderControl.h"
 
+#include "platform/hotkeys/KeyboardMapping.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -183,4 +186,133 @@ TEST_F(ShortcutRecorderControlTest, IdleTabMovesTheFocusOnWhileRecordingTabIsAKe
     EXPECT_TRUE(recorder->hasFocus()) << "a recording row keeps the keyboard";
     EXPECT_EQ(calls, (std::vector<std::string>{"begin", "modifier", "capture 48 512"}));
     EXPECT_EQ(parent.keysSeen, 0);
+}
+
+namespace {
+
+// The recorder under a keymap of the X server: presses carry the X keycode
+// and the keysym the key sent, as Qt's key events on X11 do.
+class ShortcutRecorderUnderAKeymapTest : public ShortcutRecorderControlTest {
+protected:
+    enum Layout { us, ru };
+
+    ~ShortcutRecorderUnderAKeymapTest() override {
+        mapping().setTable({});
+        mapping().setActiveGroup(0);
+    }
+
+    static hotkeys::InMemoryKeyboardMapping &mapping() {
+        hotkeys::InMemoryKeyboardMapping *mapping = hotkeys::inMemoryKeyboardMapping();
+        EXPECT_NE(mapping, nullptr) << "the test main installs the in-memory keyboard mapping";
+        return *mapping;
+    }
+
+    // A few keys of us and ru in the groups of `layouts`, in that order (us,ru
+    // or ru,us), with the layout switched by Caps Lock, by Alt+Shift and by
+    // the Menu key, and the other keys that shift or switch groups or levels.
+    static void useKeymap(const std::vector<Layout> &layouts, int activeGroup) {
+        const struct {
+            std::uint8_t keycode;
+            std::vector<std::uint32_t> levels[2]; // in us and ru
+        } keys[] = {
+            {39, {{XK_s, XK_S}, {XK_Cyrillic_yeru, XK_Cyrillic_YERU}}},
+            {49, {{XK_grave, XK_asciitilde}, {XK_Cyrillic_io, XK_Cyrillic_IO}}},
+            {61, {{XK_slash, XK_question}, {XK_period, XK_comma}}},
+            {23, {{XK_Tab, XK_ISO_Left_Tab}, {XK_Tab, XK_ISO_Left_Tab}}},
+            {66, {{XK_ISO_Next_Group, XK_Caps_Lock}, {XK_ISO_Next_Group, XK_Caps_Lock}}},
+            {50, {{XK_Shift_L, XK_ISO_Next_Group}, {XK_Shift_L, XK_ISO_Next_Group}}},
+            {64, {{XK_Alt_L, XK_ISO_Next_Group}, {XK_Alt_L, XK_ISO_Next_Group}}},
+            {135, {{XK_ISO_Next_Group}, {XK_ISO_Next_Group}}},
+        };
+        hotkeys::KeySymbolTable table;
+        for (const auto &key : keys) {
+            hotkeys::KeySymbolTable::Key groups;
+            for (Layout layout : layouts)
+                groups.groups.push_back(key.levels[layout]);
+            table.setKey(key.keycode, groups);
+        }
+        mapping().setTable(std::move(table));
+        mapping().setActiveGroup(activeGroup);
+    }
+
+    // A press as Qt delivers it: its key (0 for a key Qt has no name for), the X keycode and the keysym sent.
+    void pressKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint8_t keycode, std::uint32_t keysym) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, keycode, keysym, 0);
+        QApplication::sendEvent(recorder, &event);
+    }
+};
+
+} // namespace
+
+TEST_F(ShortcutRecorderUnderAKeymapTest, KeysThatSwitchOrShiftTheGroupArePassedOverLikeShift) {
+    useKeymap({us, ru}, 0);
+    recorder->setRecording(true);
+    const struct {
+        Qt::Key qtKey;
+        Qt::KeyboardModifiers modifiers;
+        std::uint8_t keycode;
+        std::uint32_t keysym;
+    } presses[] = {
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Next_Group},    // grp:caps_toggle
+        {Qt::Key(0), Qt::AltModifier, 50, XK_ISO_Next_Group},   // grp:alt_shift_toggle, Shift after Alt
+        {Qt::Key(0), Qt::ShiftModifier, 64, XK_ISO_Next_Group}, // and Alt after Shift
+        {Qt::Key(0), Qt::NoModifier, 135, XK_ISO_Next_Group},   // grp:menu_toggle
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Prev_Group},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_First_Group},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Last_Group},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Next_Group_Lock},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Last_Group_Lock},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Group_Latch},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Group_Lock},
+        {Qt::Key(0), Qt::NoModifier, 66, XK_ISO_Level5_Shift},
+        {Qt::Key(0), Qt::MetaModifier, 66, XK_ISO_Lock},
+        {Qt::Key_Mode_switch, Qt::NoModifier, 66, XK_ISO_Group_Shift},
+        {Qt::Key_AltGr, Qt::NoModifier, 66, XK_ISO_Level3_Shift},
+    };
+    for (const auto &p : presses) {
+        pressKey(p.qtKey, p.modifiers, p.keycode, p.keysym);
+        EXPECT_TRUE(calls.empty()) << "keysym 0x" << std::hex << p.keysym << ": " << calls.front();
+        calls.clear();
+    }
+    // Still waiting: the next combination is recorded; Shift+Tab, which sends ISO_Left_Tab, is a key.
+    pressKey(Qt::Key_S, Qt::MetaModifier | Qt::ShiftModifier, 39, XK_S);
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier, 23, XK_ISO_Left_Tab);
+    EXPECT_EQ(calls, (std::vector<std::string>{"capture 1 768", "capture 48 512"}));
+}
+
+TEST_F(ShortcutRecorderUnderAKeymapTest, AKeyIsNamedByItsLatinLetterUnderAGroupWithout) {
+    const struct {
+        std::vector<Layout> layouts;
+        int activeGroup;
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        std::uint8_t keycode;
+        std::uint32_t keysym;
+        const char *call;
+    } cases[] = {
+        // The S key under us,ru, in each group, and under ru,us in ru: S.
+        {{us, ru}, 0, Qt::Key_S, Qt::MetaModifier | Qt::ShiftModifier, 39, XK_S, "capture 1 768"},
+        {{us, ru}, 1, 0x42b, Qt::MetaModifier | Qt::ShiftModifier, 39, XK_Cyrillic_YERU, "capture 1 768"},
+        {{ru, us}, 0, 0x42b, Qt::MetaModifier | Qt::ShiftModifier, 39, XK_Cyrillic_YERU, "capture 1 768"},
+        {{ru, us}, 0, 0x42b, Qt::NoModifier, 39, XK_Cyrillic_yeru, "modifier"},
+        {{us, ru}, 1, 0x401, Qt::ControlModifier, 49, XK_Cyrillic_IO, "capture 50 4096"}, // the ` key
+        // A label that a binding can hold in the group in effect names the key.
+        {{us, ru},
+         1,
+         Qt::Key_Period,
+         Qt::ControlModifier | Qt::AltModifier,
+         61,
+         XK_period,
+         "capture 47 6144"},
+        // No group with a Latin label: the key cannot be used.
+        {{ru}, 0, 0x42b, Qt::MetaModifier | Qt::ShiftModifier, 39, XK_Cyrillic_YERU, "unusable"},
+    };
+    recorder->setRecording(true);
+    for (const auto &c : cases) {
+        useKeymap(c.layouts, c.activeGroup);
+        calls.clear();
+        pressKey(c.qtKey, c.modifiers, c.keycode, c.keysym);
+        EXPECT_EQ(calls, (std::vector<std::string>{c.call}))
+            << "keycode " << int(c.keycode) << " in group " << c.activeGroup << " of " << c.layouts.size();
+    }
 }
