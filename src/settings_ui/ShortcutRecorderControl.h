@@ -10,10 +10,10 @@
 // recording, Escape (cancel), a key no binding can hold (unusable key), a key
 // without Super, Shift, Alt or Ctrl (ask for a modifier) and any other key
 // (capture, as virtual key code and modifier mask); modifier keys and the
-// keys that switch or shift the keyboard group it passes over. Idle, it lets Tab and
-// Shift+Tab move the focus on and swallows every other key. Its host sets the
-// title and the recording state. A button to assistive technology, whose
-// press begins like a click.
+// keys that switch or shift the keyboard group it passes over. Idle, it lets
+// Tab and Shift+Tab move the focus on and swallows every other key. Its host
+// sets the title and the recording state. A button to assistive technology,
+// whose press begins like a click.
 class ShortcutRecorderControl : public QAbstractButton {
     Q_OBJECT
 

@@ -1,6 +1,9 @@
 # Started under a layout without Latin letters, every shortcut on a letter is
 # refused with the usual line; once a layout with the letters is set, they
-# all work, without another word.
+# all work, without another word, but for one that another program holds by
+# then: it is refused with the "exists" line, as at a start under that
+# layout, and left out. Later switches to the layout without the letters and
+# back say nothing more.
 source "${0%/*}/lib.sh"
 require_tools setxkbmap
 
@@ -10,6 +13,11 @@ table='\"toggleAnnotation\",{\"action\":\"toggleAnnotation\",\"keyCode\":1,\"mod
 preset_settings "hotkeys=\"@ByteArray([$table])\""
 
 start_desktop
+# A rival holds Super+Shift+X, on its us key, before the layout without it is set.
+"$E2E_GRAB_KEY" x hold >"$E2E_DIR/rival.out" &
+rival=$!
+E2E_PIDS+=("$rival")
+wait_until 5 "the rival client to grab Super+Shift+X" has_line "$E2E_DIR/rival.out" grabbed
 setxkbmap ru || fail "setxkbmap ru"
 refusals_are() { count_lines "$E2E_OUT" "Failed to register hotkey*" && ((COUNT == $1)); }
 
@@ -19,10 +27,16 @@ wait_for_tray_icon
 count_lines "$E2E_OUT" "Failed to register hotkey for *: -9879"
 ((COUNT == 5)) || fail "expected every refusal to be for a missing key: $COUNT of 5"
 
-# The F5 shortcut is handled after the mapping events that came before it.
-setxkbmap us || fail "setxkbmap us"
-press_shortcut super+shift+F5
-wait_for_setting isSpotlightEnabled true
+# switch_layout <layout> <spotlight>: the F5 shortcut is handled after the
+# mapping events that came before it, and switches the spotlight to <spotlight>.
+switch_layout() {
+    setxkbmap "$1" || fail "setxkbmap $1"
+    press_shortcut super+shift+F5
+    wait_for_setting isSpotlightEnabled "$2"
+}
+
+switch_layout us true
+wait_for_line "Failed to register hotkey for Toggle Zoom: -9878"
 
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
@@ -33,5 +47,17 @@ wait_for_setting isCursorHaloEnabled true
 grab_results shxcw
 [[ ${GRABS[*]} == "refused refused refused refused refused" ]] ||
     fail "not every shortcut is held by the program under us: ${GRABS[*]}"
-refusals_are 5 || fail "more lines after the letters came back: $COUNT in all"
+refusals_are 6 || fail "more lines after the letters came back: $COUNT in all"
+
+# The letters go and come back: no more lines, and X stays out.
+switch_layout ru false
+switch_layout us true
+refusals_are 6 || fail "the letters were refused again at a later switch: $COUNT lines in all"
+press_shortcut super+shift+s
+wait_for_setting isAnnotationEnabled false
+stop_child "$rival"
+switch_layout ru false
+switch_layout us true
+grab_results x
+[[ ${GRABS[*]} == grabbed ]] || fail "Super+Shift+X, refused when the letters came back, was taken later"
 program_running || fail "the program ended"

@@ -97,11 +97,13 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
 std::size_t registeredHotKeyCount();
 
 // A hot key stands on the key that carries its symbol in the current keyboard
-// layout. When the layout changes, every registered hot key whose symbol moved
-// is grabbed again, under the same reference and identity, on the key that
-// carries it now. One that another client holds there keeps its registration
-// without a key (it is tried again at each later change), and each observer
-// hears of the refusal, once, with the status a registration would have got.
+// layout (in the group in effect, else in the first group that has it: under
+// us,ru a letter keeps its us key while ru is in effect). When the layout
+// changes, every registered hot key whose symbol moved is grabbed again, under
+// the same reference and identity, on the key that carries it now. One that
+// another client holds there keeps its registration without a key (it is
+// tried again at each later change), and each observer hears of the refusal,
+// once, with the status a registration would have got.
 using HotKeyRefusalObserver =
     std::function<void(EventHotKeyRef hotKey, EventHotKeyID hotKeyID, OSStatus status)>;
 [[nodiscard]] Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer);

@@ -35,9 +35,10 @@ public:
 
     // The keyboard layout changed, as a switch with setxkbmap or to another
     // group does: the symbols of `movedKeyCodes` (virtual key codes) are on
-    // other keys now, and those of `missingKeyCodes` on none (a Cyrillic
-    // layout has no W), so grabs made for either stand on keys that no longer
-    // carry them, and the missing ones cannot be grabbed until a later change.
+    // other keys now, and those of `missingKeyCodes` on none (a keymap of a
+    // Cyrillic layout alone has no W), so grabs made for either stand on keys
+    // that no longer carry them, and the missing ones cannot be grabbed until
+    // a later change.
     void changeKeyboardMapping(const std::vector<UInt32> &movedKeyCodes,
                                const std::vector<UInt32> &missingKeyCodes = {});
 

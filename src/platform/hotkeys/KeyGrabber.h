@@ -24,9 +24,10 @@ public:
     virtual ~KeyGrabber() = default;
 
     // Claims the combination on the keys that carry its symbol in the current
-    // keyboard layout (the group in effect, of a keymap with several). noErr,
-    // eventHotKeyExistsErr when another client holds the combination,
-    // eventHotKeyInvalidErr when the keyboard has no such key.
+    // keyboard layout: in the group in effect, of a keymap with several, else
+    // in the first group that has it. noErr, eventHotKeyExistsErr when another
+    // client holds the combination, eventHotKeyInvalidErr when no group has
+    // such a key.
     virtual OSStatus grab(const KeyCombo &combo) = 0;
     // Releases the keys the combination was grabbed on; nothing when it is not grabbed.
     virtual void ungrab(const KeyCombo &combo) = 0;

@@ -14,14 +14,14 @@ namespace hotkeys {
 
 // The keyboard mapping of Qt's X connection: the keysyms each keycode carries
 // in each keyboard group, the group in effect (the layout in use of a keymap
-// with several, such as us,fr) and the modifier bit NumLock sets. It follows changes of the
-// layout while the program runs (setxkbmap, a keyboard plugged in, a switch
-// to another group): the core MappingNotify, the XKB new-keyboard and map
-// notifications and an XKB state notification with a new group make the next
-// read fetch the mapping or the group afresh, and changed() is emitted once
-// for a burst of them, in a later turn of the main loop. The symbols come
-// from the XKB map, group by group (Qt selects the XKB events on its
-// connection); without XKB, from the core map, as one group.
+// with several, such as us,fr) and the modifier bit NumLock sets. It follows
+// changes of the layout while the program runs (setxkbmap, a keyboard plugged
+// in, a switch to another group): the core MappingNotify, the XKB
+// new-keyboard and map notifications and an XKB state notification with a
+// new group make the next read fetch the mapping or the group afresh, and
+// changed() is emitted once for a burst of them, in a later turn of the main
+// loop. The symbols come from the XKB map, group by group (Qt selects the XKB
+// events on its connection); without XKB, from the core map, as one group.
 class X11KeyboardMapping final : public QObject, public KeyboardMapping, private QAbstractNativeEventFilter {
     Q_OBJECT
 
