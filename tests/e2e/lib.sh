@@ -815,6 +815,13 @@ grab_results() {
     ((${#GRABS[@]} == ${#1})) || fail "grab_key $1: unexpected output: $out"
 }
 
+# wait_for_shortcut <letter>: waits until another client, the program, holds
+# Super+Shift+<letter>. Start-up grabs the shortcuts before it writes the
+# settings, which start_program waits for; with settings preset, the file is
+# there before the program has begun.
+wait_for_shortcut() { wait_until 10 "the program to hold Super+Shift+$1" shortcut_is_held "$1"; }
+shortcut_is_held() { grab_results "$1" && [[ ${GRABS[0]} == refused ]]; }
+
 # Presses a global shortcut, e.g. press_shortcut super+shift+s.
 press_shortcut() { xdotool key "$1"; }
 

@@ -5,6 +5,7 @@ source "${0%/*}/lib.sh"
 start_desktop
 preset_settings isAnnotationEnabled=true isCursorHaloEnabled=true isSpotlightEnabled=true
 start_program
+wait_for_shortcut h
 
 wait_for_overlay_taking_mouse 300 300
 setting_is isAnnotationEnabled true || fail "annotation mode was not kept"

@@ -12,6 +12,7 @@ preset_settings lineWidth=1e308 haloSize=-40 spotlightIntensity=-3 spotlightRadi
 start_desktop
 start_program
 wait_for_tray_icon
+wait_for_shortcut w
 
 # The other shortcut works, so the table is registered; the bare A key is
 # still free for another program to take.

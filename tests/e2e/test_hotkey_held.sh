@@ -11,6 +11,7 @@ preset_settings "hotkeys=\"@ByteArray([$default_table,$undo])\""
 start_desktop
 start_program
 wait_for_tray_icon
+wait_for_shortcut s
 
 # hold <keys>: presses the combination, keeps it down for a second (long past
 # the keyboard's repeat delay) and lets go, watching the stored annotation flag.

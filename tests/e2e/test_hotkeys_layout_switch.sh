@@ -20,6 +20,7 @@ wait_until 5 "the rival client to grab Super+Shift+Y" has_line "$E2E_DIR/rival.o
 
 start_program
 wait_for_tray_icon
+wait_for_shortcut l
 
 # toggle <keys> <setting> <value>: presses a shortcut and waits for its effect.
 toggle() {

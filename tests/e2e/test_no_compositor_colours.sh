@@ -38,6 +38,7 @@ start_backdrop 100 100 4
 preset_settings selectedTool=highlighter lineWidth=12 autoEraseTimer=5s
 start_program
 wait_for_tray_icon
+wait_for_shortcut s
 wait_for_line "No compositing manager: clear windows are shaped"
 
 press_shortcut super+shift+s
@@ -54,6 +55,7 @@ stop_child "$PROGRAM_PID"
 preset_settings lineWidth=12 autoEraseTimer=2s
 start_program
 wait_for_tray_icon
+wait_for_shortcut s
 wait_for_line "No compositing manager: clear windows are shaped"
 press_shortcut super+shift+s
 wait_for_setting isAnnotationEnabled true
@@ -72,6 +74,7 @@ for faint in "pen 0.2" "highlighter 0.5"; do
         "selectedColor=\"@ByteArray({\\\"red\\\":1,\\\"green\\\":0,\\\"blue\\\":0,\\\"alpha\\\":$alpha})\""
     start_program
     wait_for_tray_icon
+    wait_for_shortcut s
     press_shortcut super+shift+s
     wait_for_setting isAnnotationEnabled true
     drag 300 500 700 500
