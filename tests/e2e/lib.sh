@@ -836,6 +836,34 @@ press_keys() {
 # keyboard_group_is <n>: whether group <n> (counted from 0) is in effect.
 keyboard_group_is() { xq group && [[ $XQ == "$1" ]]; }
 
+# Keycodes that the layouts of the tests share: Super, Shift, the key of L (д
+# under ru; no layout here moves it) and Caps Lock, which the tests make the
+# group key (grp:caps_toggle).
+readonly SUPER=133 SHIFT=50 L_KEY=46 GROUP_KEY=66
+
+# toggle_by_keys <keycode> <setting> <value>: Super+Shift+<key> pressed as raw
+# keys, then its effect on the stored setting.
+toggle_by_keys() {
+    press_keys $SUPER $SHIFT "$1"
+    wait_for_setting "$2" "$3"
+}
+
+# keyboard_change_taken_in: waits until the program has taken in a switch of
+# group or keymap that came before: a shortcut on the key of L (the spotlight)
+# is handled after the events before it.
+keyboard_change_taken_in() {
+    toggle_by_keys $L_KEY isSpotlightEnabled true
+    toggle_by_keys $L_KEY isSpotlightEnabled false
+}
+
+# switch_group <n>: locks the next group with the group key, then waits until
+# group <n> is in effect and the program has taken the switch in.
+switch_group() {
+    press_keys $GROUP_KEY
+    wait_until 5 "group $1 to be in effect" keyboard_group_is "$1"
+    keyboard_change_taken_in
+}
+
 # read_screen <x> <y> [<x> <y> ...]: the colours the screen shows at those
 # points, all from one moment, into SCREEN["x y"] as "r g b" (0-255). A
 # screen that cannot be read fails the test.

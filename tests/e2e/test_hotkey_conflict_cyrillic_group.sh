@@ -5,9 +5,8 @@
 source "${0%/*}/lib.sh"
 require_tools setxkbmap
 
-# Keycodes: the keys of S 39, H 43 and L 46 (ы, р and д under ru), Super 133,
-# Shift 50; Caps Lock (66) switches the group.
-readonly SUPER=133 SHIFT=50 S_KEY=39 H_KEY=43 L_KEY=46 GROUP_KEY=66
+# Keycodes of the keys of S and H (ы and р under ru).
+readonly S_KEY=39 H_KEY=43
 
 start_desktop
 setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap us,ru"
@@ -22,23 +21,8 @@ start_program
 wait_for_tray_icon
 wait_for_line "Failed to register hotkey for Toggle Annotation: -9878"
 
-# toggle <keycode> <setting> <value>: Super+Shift+<key>, then its effect.
-toggle() {
-    press_keys $SUPER $SHIFT "$1"
-    wait_for_setting "$2" "$3"
-}
-
-# switch_group <n>: locks the next group and waits until the program has
-# taken it in (the shortcut on L is handled after the events before it).
-switch_group() {
-    press_keys $GROUP_KEY
-    wait_until 5 "group $1 to be in effect" keyboard_group_is "$1"
-    toggle $L_KEY isSpotlightEnabled true
-    toggle $L_KEY isSpotlightEnabled false
-}
-
-toggle $H_KEY isCursorHaloEnabled true
-toggle $H_KEY isCursorHaloEnabled false
+toggle_by_keys $H_KEY isCursorHaloEnabled true
+toggle_by_keys $H_KEY isCursorHaloEnabled false
 switch_group 0
 switch_group 1
 switch_group 0

@@ -6,44 +6,21 @@
 source "${0%/*}/lib.sh"
 require_tools setxkbmap
 
-# Keycodes: the key of S (ы under ru) 39, of L (д under ru) 46, Super 133,
-# Shift 50; Caps Lock (66) switches the group.
-readonly SUPER=133 SHIFT=50 S_KEY=39 L_KEY=46 GROUP_KEY=66
+# Keycode of the key of S (ы under ru); Caps Lock switches the group.
+readonly S_KEY=39
 
 start_desktop
 setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap us,ru"
 start_program
 wait_for_tray_icon
 
-# toggle <keycode> <setting> <value>: Super+Shift+<key>, then its effect.
-toggle() {
-    press_keys $SUPER $SHIFT "$1"
-    wait_for_setting "$2" "$3"
-}
-
-# taken_in: the program has taken in what came before (a switch of group or
-# of keymap): a shortcut on the key of L, whose key no switch here moves, is
-# handled after the events that came before it.
-taken_in() {
-    toggle $L_KEY isSpotlightEnabled true
-    toggle $L_KEY isSpotlightEnabled false
-}
-
-# switch_group <n>: locks the next group with the group key and waits until
-# group <n> is in effect and taken in.
-switch_group() {
-    press_keys $GROUP_KEY
-    wait_until 5 "group $1 to be in effect" keyboard_group_is "$1"
-    taken_in
-}
-
 # s_toggles_annotation_once <where>: Super+Shift on the key of S switches
 # annotation on, once (a second toggle would switch it off again), then off.
 s_toggles_annotation_once() {
-    toggle $S_KEY isAnnotationEnabled true
+    toggle_by_keys $S_KEY isAnnotationEnabled true
     nap 1 # longer than the settings file waits after a change
     setting_is isAnnotationEnabled true || fail "under $1, one press toggled annotation twice"
-    toggle $S_KEY isAnnotationEnabled false
+    toggle_by_keys $S_KEY isAnnotationEnabled false
 }
 
 # no_line_yet <where>: nothing was printed about a shortcut.
@@ -71,7 +48,7 @@ no_line_yet "the switches of us,ru"
 # ru,us: the first group is the Cyrillic one.
 setxkbmap -layout ru,us -option grp:caps_toggle || fail "setxkbmap ru,us"
 wait_until 5 "group 0 to be in effect" keyboard_group_is 0
-taken_in
+keyboard_change_taken_in
 s_toggles_annotation_once "ru of ru,us"
 switch_group 1
 s_toggles_annotation_once "us of ru,us"

@@ -6,30 +6,13 @@
 source "${0%/*}/lib.sh"
 require_tools setxkbmap
 
-# Keycodes: the us W key is fr's Z (25), the us Z key fr's W (52); L is on
-# 46 in both; Super 133, Shift 50; Caps Lock (66) switches the group.
-readonly SUPER=133 SHIFT=50 US_W_KEY=25 US_Z_KEY=52 L_KEY=46 GROUP_KEY=66
+# Keycodes: the us W key is fr's Z (25), the us Z key fr's W (52).
+readonly US_W_KEY=25 US_Z_KEY=52
 
 start_desktop
 setxkbmap -layout us,fr -option grp:caps_toggle || fail "setxkbmap us,fr"
 start_program
 wait_for_tray_icon
-
-# toggle <keycode> <setting> <value>: Super+Shift+<key>, then its effect.
-toggle() {
-    press_keys $SUPER $SHIFT "$1"
-    wait_for_setting "$2" "$3"
-}
-
-# switch_group <n>: locks the next group with the group key, then waits until
-# the program has taken the switch in: a shortcut on a key both groups share
-# (L, the spotlight) is handled after the state events that came before it.
-switch_group() {
-    press_keys $GROUP_KEY
-    wait_until 5 "group $1 to be in effect" keyboard_group_is "$1"
-    toggle $L_KEY isSpotlightEnabled true
-    toggle $L_KEY isSpotlightEnabled false
-}
 
 # nothing_toggles <keycode>: Super+Shift+<key> leaves the whiteboard as it is.
 nothing_toggles() {
@@ -45,23 +28,23 @@ nothing_toggles() {
 keyboard_group_is 0 || fail "the first group is not in effect at start"
 grab_results z
 [[ ${GRABS[*]} == grabbed ]] || fail "Super+Shift+Z (the us Z key) is held by the program under us"
-toggle $US_W_KEY isWhiteboardMode true
-toggle $US_W_KEY isWhiteboardMode false
+toggle_by_keys $US_W_KEY isWhiteboardMode true
+toggle_by_keys $US_W_KEY isWhiteboardMode false
 nothing_toggles $US_Z_KEY || fail "under us, Super+Shift+Z toggled the whiteboard"
 
 # fr: W is on the us Z key; the us W key, fr's Z, is free.
 switch_group 1
-toggle $US_Z_KEY isWhiteboardMode true
+toggle_by_keys $US_Z_KEY isWhiteboardMode true
 nothing_toggles $US_W_KEY || fail "under fr, Super+Shift+Z (the us W key) toggled the whiteboard"
-toggle $US_Z_KEY isWhiteboardMode false
+toggle_by_keys $US_Z_KEY isWhiteboardMode false
 grab_results w # the us W key
 [[ ${GRABS[*]} == grabbed ]] || fail "under fr, Super+Shift on the us W key is still held by the program"
 
 # Back to us.
 switch_group 0
-toggle $US_W_KEY isWhiteboardMode true
+toggle_by_keys $US_W_KEY isWhiteboardMode true
 nothing_toggles $US_Z_KEY || fail "back under us, Super+Shift+Z toggled the whiteboard"
-toggle $US_W_KEY isWhiteboardMode false
+toggle_by_keys $US_W_KEY isWhiteboardMode false
 count_lines "$E2E_OUT" "Failed to register hotkey*"
 ((COUNT == 0)) || fail "a shortcut was refused: $COUNT lines"
 program_running || fail "the program ended"

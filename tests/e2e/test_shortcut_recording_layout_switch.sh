@@ -43,7 +43,7 @@ press_shortcut ctrl+alt+z
 wait_for_setting isAnnotationEnabled false
 
 # us,ru, with Caps Lock as the group key: raw keys, which leave the group alone.
-readonly SUPER=133 SHIFT=50 S_KEY=39 GROUP_KEY=66
+readonly S_KEY=39
 setxkbmap -layout us,ru -option grp:caps_toggle || fail "setxkbmap us,ru"
 click_control "push button" "Record keyboard shortcut"
 wait_until 5 "recording to release Super+Shift+W" free_for_others w try
