@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,19 +167,16 @@ public:
     QStringList lines;
 };
 
-// A temporary file whose writes fail as they do on a full disk.
-class FullDiskSaveFile final : public QSaveFile {
-public:
-    using QSaveFile::QSaveFile;
+// Writes that fail as they do on a full disk.
+bool writeToAFullDisk(int, const QByteArray &) {
+    errno = ENOSPC;
+    return false;
+}
 
-protected:
-    qint64 writeData(const char *, qint64) override {
-        setErrorString(QStringLiteral("No space left on device"));
-        return -1;
-    }
-};
-
-const QString kNotSaved = QStringLiteral("Settings could not be saved: ");
+// The start of the line that says a write failed.
+QString notSaved(const QString &file) {
+    return QStringLiteral("Settings could not be saved to %1: ").arg(file);
+}
 
 TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWriteSucceeds) {
     PrintedLines printed;
@@ -189,7 +185,7 @@ TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWri
     ASSERT_TRUE(d.synchronize());
     const QByteArray before = onDisk();
     const auto failWrites = [&] {
-        d.setSaveFileOpener([](const QString &file) { return std::make_unique<FullDiskSaveFile>(file); });
+        d.setTextWriter(writeToAFullDisk);
     };
 
     failWrites();
@@ -200,13 +196,13 @@ TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWri
     EXPECT_EQ(onDisk(), before);
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"})
         << "the temporary file is removed";
-    EXPECT_EQ(printed.lines, QStringList{kNotSaved + "No space left on device"});
+    EXPECT_EQ(printed.lines, QStringList{notSaved(path) + "No space left on device"});
     EXPECT_TRUE(d.hasUnwrittenChanges());
     EXPECT_EQ(d.string("s"), "new"); // the values hold in memory
     EXPECT_EQ(d.fileWrites(), 1);
 
     // The disk has room again: the next write takes every value there.
-    d.setSaveFileOpener({});
+    d.setTextWriter({});
     EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(onDiskHas("s=new"));
     EXPECT_TRUE(onDiskHas("b=true"));
@@ -269,7 +265,7 @@ TEST_F(DefaultsTest, OnAFullFileSystemTheFileIsTheOldOneOrTheWholeNewOne) {
             return QStringLiteral("a write with room failed");
         if (!read().contains("\nlong=xxx") || !read().contains("\nmore=y\n"))
             return QStringLiteral("with room the file holds: %1").arg(QString::fromUtf8(read()));
-        if (lines.size() != 1 || !lines[0].startsWith(kNotSaved))
+        if (lines.size() != 1 || !lines[0].startsWith(notSaved(file)))
             return QStringLiteral("printed: %1").arg(lines.join('|'));
         return QString();
     });
@@ -325,7 +321,7 @@ TEST_F(DefaultsTest, AFileOrFolderThatCannotBeWrittenIsReportedOnce) {
             std::chrono::seconds(20), test::kNobody);
         ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
         EXPECT_EQ(outcome.report.count('\n'), 0) << outcome.report.toStdString();
-        EXPECT_TRUE(outcome.report.startsWith(kNotSaved)) << outcome.report.toStdString();
+        EXPECT_TRUE(outcome.report.startsWith(notSaved(file))) << outcome.report.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("[General]\ns=old\n"));
