@@ -47,8 +47,10 @@ void appendKey(const QString &key, QByteArray &out) {
 
 // The text QSettings gives a value before escaping it: strings as they are
 // (a leading "@" doubled, since "@" starts a typed value), everything else as
-// "@Type(...)".
+// "@Type(...)"; a streamed value kept as its text is that text.
 QString valueText(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<StreamedValue>())
+        return value.value<StreamedValue>().text;
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
         return QStringLiteral("@Invalid()");
@@ -419,8 +421,8 @@ QStringList typeArguments(const QString &text, qsizetype open) {
     return arguments;
 }
 
-// The value a string stands for: "@Type(...)" is a typed value, "@@" an
-// escaped "@", anything else the string itself.
+// The value a string stands for: "@Type(...)" is a typed value (a streamed
+// one kept as its text), "@@" an escaped "@", anything else the string itself.
 QVariant typedValue(const QString &text) {
     if (!text.startsWith(u'@'))
         return text;
@@ -429,15 +431,8 @@ QVariant typedValue(const QString &text) {
             return QStringView(text).sliced(11).chopped(1).toLatin1();
         if (text.startsWith(QLatin1String("@String(")))
             return QStringView(text).sliced(8).chopped(1).toString();
-        if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime("))) {
-            const bool dateTime = text.at(1) == u'D';
-            QByteArray bytes = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
-            QDataStream in(&bytes, QIODevice::ReadOnly);
-            in.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-            QVariant value;
-            in >> value;
-            return value;
-        }
+        if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
+            return QVariant::fromValue(StreamedValue{text});
         if (text.startsWith(QLatin1String("@Rect("))) {
             const QStringList a = typeArguments(text, 5);
             if (a.size() == 4)
@@ -511,7 +506,8 @@ QByteArray encode(const QMap<QString, QVariant> &values) {
 }
 
 Decoded decode(const QByteArray &text) {
-    // Skipped, though QSettings reads it as part of the text before the first header.
+    // Not read as a key, but left in the text before the first header, as
+    // QSettings does.
     static constexpr QByteArrayView kByteOrderMark("\xef\xbb\xbf");
     Decoded decoded;
     // What stands in a byte that is not UTF-8 would be written back instead.
@@ -559,9 +555,10 @@ Decoded decode(const QByteArray &text) {
         while (const auto line = nextLine(sectionText, linePos)) {
             const QByteArrayView entry = sectionText.sliced(line->start, line->length);
             if (line->equals < 0) {
-                // A line without "=" is skipped; only a byte order mark before
-                // the first header is no loss.
-                if (entry != kByteOrderMark)
+                // A line without "=" is skipped: a loss, but for the byte
+                // order mark that starts the text.
+                const bool byteOrderMark = it.key().isEmpty() && line->start == 0 && entry == kByteOrderMark;
+                if (!byteOrderMark)
                     decoded.whole = false;
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,15 @@
 // Sections and the keys in each come in name order, as QSettings writes them
 // on this system.
 namespace IniText {
+
+// A value that QSettings streamed ("@Variant(...)", "@DateTime(...)"),
+// kept as its text: it is written back as it was and never unpacked, since
+// the lengths inside it could ask for any amount of memory. No setting of
+// this program is stored so.
+struct StreamedValue {
+    QString text;
+    bool operator==(const StreamedValue &) const = default;
+};
 
 QByteArray encode(const QMap<QString, QVariant> &values);
 
@@ -28,3 +38,5 @@ struct Decoded {
 Decoded decode(const QByteArray &text);
 
 } // namespace IniText
+
+Q_DECLARE_METATYPE(IniText::StreamedValue)

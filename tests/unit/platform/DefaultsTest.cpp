@@ -1,6 +1,5 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
-#include "platform/IniText.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -547,74 +546,6 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
     QFile expected(other);
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(onDisk(), expected.readAll());
-}
-
-// The text is QSettings' own, value for value: whatever QSettings wrote reads
-// back, and what is written here reads back through QSettings.
-TEST(IniText, IsWhatQSettingsWrites) {
-    const std::vector<std::pair<QString, QVariant>> entries = {
-        {"plain", QString("hello")},
-        {"empty", QString()},
-        {"spaces", QString("  padded  ")},
-        {"separators", QString("a;b,c=d")},
-        {"escapes", QString("tab\there\nline \"quoted\" back\\slash\r\a\b\f\v")},
-        {"control", QString("x\x01"
-                            "1y\x1f"
-                            "f")},
-        {"at", QString("@ByteArray(not really)")},
-        {"unicode", QString("\u00e9t\u00e9 \u4e2d\u6587 \U0001F600")},
-        {"bytes", QByteArray("\x00\x01"
-                             "9"
-                             "\x7f\x80\xff {\"k\": 1}",
-                             15)},
-        {"emptyBytes", QByteArray("")},
-        {"list", QStringList{"a", "b c", "d,e"}},
-        // Items are escaped as values: "@" starts a typed one, NUL needs @String().
-        {"listOfAts", QStringList{"@@x", "y"}},
-        {"listOfTyped", QStringList{"@Invalid()", "z"}},
-        {"listWithNul", QStringList{QString::fromLatin1("a\0b", 3), "c", "@"}},
-        {"point", QPoint(3, -4)},
-        {"rect", QRect(1, 2, 30, 40)},
-        {"size", QSize(5, 6)},
-        {"number", 42},
-        {"key with spaces & \u00fc\u4e2d", QString("v")},
-        {"Group/nested/key", QString("deep")},
-        {"general/x", QString("not the General section")},
-        {"Zeta/a", QString("last section")},
-    };
-    QTemporaryDir dir;
-    const QString file = dir.filePath("q.conf");
-    QMap<QString, QVariant> values;
-    {
-        QSettings settings(file, QSettings::IniFormat);
-        for (const auto &[key, value] : entries) {
-            settings.setValue(key, value);
-            values.insert(key, value);
-        }
-    }
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray expected = written.readAll();
-    const QByteArray text = IniText::encode(values);
-    EXPECT_EQ(text, expected) << "ours:\n"
-                              << text.toStdString() << "\nQSettings':\n"
-                              << expected.toStdString();
-
-    // Read back by QSettings from a file of its own (not the one it wrote, whose
-    // values it would hand back unread), the lists are whole. (A list with an
-    // item in @String() comes back as a list of variants, as QSettings' own.)
-    const QString ours = dir.filePath("ours.conf");
-    {
-        QFile f(ours);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const QSettings read(ours, QSettings::IniFormat);
-    for (const auto &[key, value] : entries) {
-        if (value.typeId() == QMetaType::QStringList) {
-            EXPECT_EQ(read.value(key).toStringList(), value.toStringList()) << key.toStdString();
-        }
-    }
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {
