@@ -94,9 +94,8 @@ bool isNewFileName(const QString &name, const QString &fileName) {
     const QString prefix = fileName + kNewFileInfix;
     if (name.size() != prefix.size() + kNewFileRandomLength || !name.startsWith(prefix))
         return false;
-    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar ch) {
-        return ch.unicode() < 0x80 && std::isalnum(ch.unicode());
-    });
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+                       [](QChar ch) { return ch.unicode() < 0x80 && std::isalnum(ch.unicode()); });
 }
 
 QString newFileName(const QString &path) {
@@ -143,8 +142,8 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &text,
     if (fd < 0)
         return systemError();
     // Some file systems find a full disk only at fsync() or even close().
-    bool written = writeText(fd, text) && ::fsync(fd) == 0 &&
-                   (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
+    bool written =
+        writeText(fd, text) && ::fsync(fd) == 0 && (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -213,7 +212,8 @@ void removeLeftovers(const QString &target) {
             continue;
         const QByteArray path = encodedName(folder.filePath(name));
         struct stat status {};
-        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid())
             ::unlink(path.constData());
     }
 }
@@ -246,13 +246,15 @@ void Defaults::load() {
         leaveFileAlone(QStringLiteral("is not a regular file: it is not read"));
         return;
     case FileText::Unreadable:
-        leaveFileAlone(QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError(file.error)));
+        leaveFileAlone(
+            QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError(file.error)));
         return;
     case FileText::Read:
         m_values = IniText::decode(file.text).values;
         break;
     }
-    if (const FolderLock lock(QFileInfo(m_filePath).absolutePath(), 0ms); lock.state() == FolderLock::State::Held)
+    if (const FolderLock lock(QFileInfo(m_filePath).absolutePath(), 0ms);
+        lock.state() == FolderLock::State::Held)
         removeLeftovers(fileBehindLinks(m_filePath));
 }
 
@@ -319,7 +321,8 @@ std::optional<QString> Defaults::writeFile() {
     QMap<QString, QVariant> &values = current.values;
     for (const QString &removed : std::as_const(m_removedKeys)) {
         const QString group = removed + QLatin1Char('/');
-        values.removeIf([&](const auto &entry) { return entry.key() == removed || entry.key().startsWith(group); });
+        values.removeIf(
+            [&](const auto &entry) { return entry.key() == removed || entry.key().startsWith(group); });
     }
     for (auto it = m_setKeys.cbegin(); it != m_setKeys.cend(); ++it)
         values.insert(it.key(), it.value());
@@ -331,10 +334,12 @@ std::optional<QString> Defaults::keepDamaged(const QByteArray &text) {
         return std::nullopt;
     const QString copy = m_filePath + QStringLiteral(".damaged");
     if (const auto failure = replaceFile(copy, text, m_writeText))
-        return QStringLiteral("it reads only in part, and no copy of it can be kept as %1 (%2)").arg(copy, *failure);
+        return QStringLiteral("it reads only in part, and no copy of it can be kept as %1 (%2)")
+            .arg(copy, *failure);
     m_keptDamaged = text;
     Diagnostics::printLine(
-        QStringLiteral("Settings file %1 could be read only in part: it is kept as it was in %2").arg(m_filePath, copy));
+        QStringLiteral("Settings file %1 could be read only in part: it is kept as it was in %2")
+            .arg(m_filePath, copy));
     return std::nullopt;
 }
 
@@ -363,7 +368,9 @@ void Defaults::set(const QString &key, const QVariant &value) {
 void Defaults::remove(const QString &key) {
     // As QSettings does: the key and every key of its group.
     const QString group = key + QLatin1Char('/');
-    const auto inGroup = [&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); };
+    const auto inGroup = [&](const auto &entry) {
+        return entry.key() == key || entry.key().startsWith(group);
+    };
     m_values.removeIf(inGroup);
     m_setKeys.removeIf(inGroup);
     m_removedKeys.insert(key);

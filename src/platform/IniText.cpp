@@ -238,7 +238,8 @@ std::optional<Line> nextLine(QByteArrayView text, qsizetype &pos) {
             if (i < size) {
                 const char escaped = text[i++];
                 // "\r\n" and "\n\r" are one line break
-                if (i < size && ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
+                if (i < size &&
+                    ((escaped == '\n' && text[i] == '\r') || (escaped == '\r' && text[i] == '\n')))
                     ++i;
             }
         } else if (ch == '"') {
@@ -355,7 +356,9 @@ ValueText unescapedValue(QByteArrayView raw) {
                 endsInEscape = true;
                 break;
             }
-            const int base = code == 'x' && digitValue(raw[i], 16) >= 0 ? 16 : digitValue(code, 8) >= 0 ? 8 : 0;
+            const int base = code == 'x' && digitValue(raw[i], 16) >= 0 ? 16
+                             : digitValue(code, 8) >= 0                 ? 8
+                                                                        : 0;
             if (named != std::end(kEscapes)) {
                 text += QLatin1Char(named->second);
             } else if (base != 0) {

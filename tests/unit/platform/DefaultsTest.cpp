@@ -8,11 +8,20 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <random>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -183,9 +192,7 @@ TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWri
     d.setString("s", "old");
     ASSERT_TRUE(d.synchronize());
     const QByteArray before = onDisk();
-    const auto failWrites = [&] {
-        d.setTextWriter(writeToAFullDisk);
-    };
+    const auto failWrites = [&] { d.setTextWriter(writeToAFullDisk); };
 
     failWrites();
     d.setString("s", "new");
@@ -495,6 +502,278 @@ TEST_F(DefaultsTest, ATemporaryFolderThatIsFullOrReadOnlyLosesNoSetting) {
                   "[General]\nhaloSize=77\nisAnnotationEnabled=true\nlineWidth=9\n"
                   "selectedTool=highlighter\n");
     }
+}
+
+void writeFile(const QString &file, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+// A file changed by hand while the program runs: a write takes the program's
+// own changes to the file as it is then; keys it did not touch keep what the
+// file has. The values in use are those of the start.
+TEST_F(DefaultsTest, AWriteKeepsWhatWasChangedElsewhere) {
+    writeFile(path, "[General]\nhaloSize=40\nlineWidth=4\nselectedTool=pen\n\n[Window]\nx=1\ny=2\n");
+    Defaults d(path, 1h);
+    writeFile(path, "[General]\nextra=added by hand\nhaloSize=40\nlineWidth=9\nselectedTool=marker\n\n"
+                    "[Other]\nz=3\n\n[Window]\nx=5\n");
+    d.setString("selectedTool", "highlighter");
+    d.setBool("isAnnotationEnabled", true);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nextra=added by hand\nhaloSize=40\nisAnnotationEnabled=true\n"
+              "lineWidth=9\nselectedTool=highlighter\n\n[Other]\nz=3\n\n[Window]\nx=5\n");
+    EXPECT_EQ(d.doubleValue("lineWidth"), 4.0);
+    EXPECT_EQ(d.string("Window/y"), "2");
+    EXPECT_FALSE(d.object("extra"));
+
+    // Once written, a change is not written again: the next write takes the
+    // file's value of it, as another program may have set it since.
+    writeFile(path, "[General]\nisAnnotationEnabled=false\nselectedTool=pen\n");
+    d.setDouble("haloSize", 50);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nhaloSize=50\nisAnnotationEnabled=false\nselectedTool=pen\n");
+
+    // A removal takes the key and its group from the file as it is.
+    writeFile(path, "[General]\nWindow=w\nhaloSize=50\n\n[Window]\nnew=1\n\n[Windows]\nkept=1\n");
+    d.remove("Window");
+    d.setString("Window/after", "set after the removal");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nhaloSize=50\n\n[Window]\nafter=set after the removal\n\n[Windows]\nkept=1\n");
+}
+
+// Two stores on one file, as two programs on two displays have: neither
+// undoes the other's change.
+TEST_F(DefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+    Defaults first(path, 1h);
+    Defaults second(path, 1h);
+    first.setDouble("lineWidth", 9);
+    second.setDouble("spotlightRadius", 300);
+    ASSERT_TRUE(first.synchronize());
+    ASSERT_TRUE(second.synchronize());
+    first.setBool("isWhiteboardMode", true);
+    ASSERT_TRUE(first.synchronize());
+    EXPECT_EQ(onDisk().toStdString(), "[General]\nisWhiteboardMode=true\nlineWidth=9\nspotlightRadius=300\n");
+}
+
+// Two processes writing at the same moments, over and over, each its own
+// keys: their writes take turns, so none is lost.
+TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
+    writeFile(path, "");
+    constexpr int kWrites = 150;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char *name : {"first", "second"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(60);
+            ::close(go[1]);
+            char start;
+            (void)::read(go[0], &start, 1); // both begin together
+            Defaults d(path, 1h);
+            bool written = true;
+            for (int i = 0; i < kWrites; ++i) {
+                d.setDouble(QStringLiteral("%1/%2").arg(name).arg(i), i);
+                written = d.synchronize() && written;
+            }
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // lets both go
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed or the child died";
+    }
+    const Defaults d(path, 1h);
+    EXPECT_EQ(d.allKeys().size(), 2 * kWrites);
+}
+
+// Reading needs no /proc and no file in memory: a child process with /proc
+// hidden (a mount namespace of its own), or whose memfd_create() calls fail
+// as under a seccomp filter, reads its file, writes it and reads it again.
+TEST_F(DefaultsTest, AFileIsReadWithoutProcAndWithoutMemoryFiles) {
+    const struct {
+        const char *what;
+        bool hideProc;
+        bool refuseMemoryFiles;
+    } cases[] = {
+        {"/proc hidden", true, false},
+        {"memfd_create() refused", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(&c - cases));
+        const QString fresh = dir.filePath(QStringLiteral("%1/fresh/Quorrivel.conf").arg(&c - cases));
+        writeFile(file, kUserSettings);
+        const auto outcome = test::inChildProcess([&]() -> QString {
+            if (c.hideProc && (::unshare(CLONE_NEWNS) != 0 ||
+                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0))
+                return QStringLiteral("skip: /proc cannot be hidden here (%1)").arg(std::strerror(errno));
+            if (c.refuseMemoryFiles) {
+                sock_filter filter[] = {
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                };
+                const sock_fprog program{std::size(filter), filter};
+                if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                    return QStringLiteral("skip: no seccomp filter here (%1)").arg(std::strerror(errno));
+                if (::syscall(__NR_memfd_create, "test", 0) >= 0 || errno != ENOSYS)
+                    return QStringLiteral("memfd_create() still works");
+            }
+            QStringList lines;
+            Diagnostics::setSink([&](const QString &line) { lines.append(line); });
+            {
+                Defaults d(file, 1h);
+                if (d.doubleValue("haloSize") != 77.0 || d.string("selectedTool") != "highlighter")
+                    return QStringLiteral("read: %1").arg(d.allKeys().join(' '));
+                d.setDouble("lineWidth", 12);
+                if (!d.synchronize())
+                    return QStringLiteral("the write failed: %1").arg(lines.join('|'));
+            }
+            {
+                Defaults d(fresh, 1h); // no file yet: written, then read at the next start
+                d.setBool("isAnnotationEnabled", true);
+            }
+            if (Defaults(fresh, 1h).boolValue("isAnnotationEnabled") != true ||
+                Defaults(file, 1h).doubleValue("lineWidth") != 12.0)
+                return QStringLiteral("what was written does not read back: %1").arg(lines.join('|'));
+            return lines.join('|');
+        });
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        if (outcome.report.startsWith("skip:"))
+            GTEST_SKIP() << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.toStdString(), "");
+        EXPECT_EQ(onDiskAt(file).toStdString(),
+                  "[General]\nhaloSize=77\nlineWidth=12\nselectedTool=highlighter\n");
+    }
+}
+
+// A file that reads only in part is kept beside it, once, before the first
+// write replaces it; what could be read of it holds.
+TEST_F(DefaultsTest, AFileThatReadsOnlyInPartIsKeptBeforeItIsReplaced) {
+    QByteArray randomBytes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i)
+        randomBytes += char(random() % 256);
+    const struct {
+        const char *what;
+        QByteArray text;
+        QByteArray afterWrite;
+    } cases[] = {
+        {"random bytes", randomBytes, {}},
+        {"a file cut off in a line", kUserSettings.left(kUserSettings.indexOf("selectedTool") + 6),
+         "[General]\nhaloSize=77\nisAnnotationEnabled=true\nlineWidth=9\n"},
+        {"NUL bytes", QByteArray(4096, '\0'), "[General]\nisAnnotationEnabled=true\n"},
+        {"a section header cut off", kUserSettings + "[Window",
+         "[General]\nhaloSize=77\nisAnnotationEnabled=true\n"
+         "lineWidth=9\nselectedTool=highlighter\n"},
+        {"text that is not UTF-8", "[General]\nnote=caf\xe9\n",
+         "[General]\nisAnnotationEnabled=true\nnote=caf\n"}, // a lead byte at the end is dropped
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(c.what));
+        const QString copy = file + ".damaged";
+        writeFile(file, c.text);
+        PrintedLines printed;
+        Defaults d(file, 1h);
+        EXPECT_FALSE(QFile::exists(copy)) << "kept before anything was written";
+        d.setBool("isAnnotationEnabled", true);
+        ASSERT_TRUE(d.synchronize()) << printed.lines.join('|').toStdString();
+        EXPECT_EQ(onDiskAt(copy), c.text);
+        EXPECT_EQ(printed.lines,
+                  QStringList{QStringLiteral(
+                                  "Settings file %1 could be read only in part: it is kept as it was in %2")
+                                  .arg(file, copy)});
+        if (!c.afterWrite.isEmpty()) {
+            EXPECT_EQ(onDiskAt(file).toStdString(), c.afterWrite.toStdString());
+        }
+        EXPECT_EQ(Defaults(file, 1h).boolValue("isAnnotationEnabled"), true);
+
+        // The file is whole now: the next write keeps no copy.
+        d.setBool("isAnnotationEnabled", false);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(onDiskAt(copy), c.text);
+        EXPECT_EQ(printed.lines.size(), 1);
+    }
+    // A whole file is kept nowhere.
+    writeFile(path, kUserSettings);
+    Defaults d(path, 1h);
+    d.setBool("isAnnotationEnabled", true);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"});
+}
+
+// A write killed between making its new file and renaming it leaves that
+// file behind: the next start removes it, and nothing but such files.
+TEST_F(DefaultsTest, TheNextStartRemovesWhatAKilledWriteLeftBehind) {
+    writeFile(path, kUserSettings);
+    const QString folder = QFileInfo(path).path();
+    const auto outcome = test::inChildProcess([&] {
+        Defaults d(path, 1h);
+        d.setTextWriter([](int fd, const QByteArray &text) {
+            (void)::write(fd, text.constData(), std::size_t(text.size() / 2));
+            ::raise(SIGKILL);
+            return false;
+        });
+        d.setDouble("lineWidth", 5);
+        d.synchronize();
+        return QStringLiteral("not killed");
+    });
+    ASSERT_FALSE(outcome.finished) << outcome.report.toStdString();
+    const QStringList leftovers = QDir(folder).entryList({"Quorrivel.conf.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(onDisk(), kUserSettings);
+
+    // Names of other forms, a link, a folder and another user's file stay.
+    const QStringList others = {"Quorrivel.conf.backup", "Quorrivel.conf.saving-Ab12C",
+                                "Quorrivel.conf.saving-Ab12Cd.txt", "Other.conf.saving-Ab12Cd"};
+    for (const QString &name : others)
+        writeFile(QDir(folder).filePath(name), "mine");
+    ASSERT_TRUE(QFile::link(QDir(folder).filePath("Quorrivel.conf.backup"),
+                            QDir(folder).filePath("Quorrivel.conf.saving-Link00")));
+    ASSERT_TRUE(QDir(folder).mkdir("Quorrivel.conf.saving-Folder"));
+    writeFile(QDir(folder).filePath("Quorrivel.conf.saving-Nobody"), "theirs");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(QDir(folder).filePath("Quorrivel.conf.saving-Nobody")).constData(),
+                    test::kNobody, test::kNobody),
+            0);
+    }
+    QStringList expected = others + QStringList{"Quorrivel.conf", "Quorrivel.conf.saving-Link00",
+                                                "Quorrivel.conf.saving-Folder"};
+    if (::geteuid() == 0)
+        expected.append("Quorrivel.conf.saving-Nobody");
+    else
+        QFile::remove(QDir(folder).filePath("Quorrivel.conf.saving-Nobody")); // one's own after all
+    expected.sort();
+
+    // While another program writes (it holds the folder's lock), its new
+    // file is no leftover.
+    {
+        const int lock = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        const Defaults d(path, 1h);
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(leftovers[0])));
+        ::close(lock);
+    }
+    const Defaults d(path, 1h);
+    EXPECT_EQ(d.doubleValue("lineWidth"), 9.0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              expected);
 }
 
 // QSettings hands out again what it read of a file while its name, size and

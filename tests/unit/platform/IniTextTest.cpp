@@ -93,13 +93,13 @@ TEST(IniText, IsWhatQSettingsWrites) {
     }
 }
 
-
 // QSettings' reading, run on the same bytes: the same keys, the same values,
 // and a file counted whole exactly when QSettings read all of it.
 class IniReading : public ::testing::Test {
 protected:
     void expectReadAsQSettingsReads(const QByteArray &text) {
-        const QString file = dir.filePath(QStringLiteral("%1.conf").arg(++files)); // never one QSettings read before
+        const QString file =
+            dir.filePath(QStringLiteral("%1.conf").arg(++files)); // never one QSettings read before
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -115,14 +115,16 @@ protected:
             // QSettings looks a key up only after dropping slashes at its ends
             // and doubled ones, and not at all when it is empty: such keys are
             // compared as listed.
-            if (key.isEmpty() || key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QStringLiteral("//")))
+            if (key.isEmpty() || key.startsWith(u'/') || key.endsWith(u'/') ||
+                key.contains(QStringLiteral("//")))
                 continue;
             const QVariant ours = decoded.values.value(key);
             const QVariant theirs = settings.value(key);
             if (isStreamed(ours))
                 continue; // unpacked by QSettings alone
             EXPECT_FALSE(isStreamed(theirs)) << shown;
-            EXPECT_TRUE(ours == theirs || (ours.metaType() == theirs.metaType() && streamed(ours) == streamed(theirs)))
+            EXPECT_TRUE(ours == theirs ||
+                        (ours.metaType() == theirs.metaType() && streamed(ours) == streamed(theirs)))
                 << shown << "\nkey " << key.toStdString() << ": " << ours.toString().toStdString() << " / "
                 << theirs.toString().toStdString();
         }
@@ -134,7 +136,8 @@ protected:
     }
 
     static bool isStreamed(const QVariant &value) {
-        const QVariantList items = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+        const QVariantList items =
+            value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
         return std::any_of(items.cbegin(), items.cend(), [](const QVariant &item) {
             return item.metaType() == QMetaType::fromType<IniText::StreamedValue>();
         });
@@ -164,12 +167,14 @@ const char *const kTrickyTexts[] = {
     "list=a, b ,  c\nquoted=\"a, b\", \" c \"\nempty=,\nend=a,\n",
     "esc=\\a\\b\\f\\n\\r\\t\\v\\\"\\?\\'\\\\\\q\nhex=\\x41\\x4g\\x\\x1F600z\noct=\\101\\0\\777777\\8\n",
     "trail=a\\t  \ntrail2=a \\x20\ntrail3=\\\nend=x\\\n",
-    "typed=@ByteArray(\\0\\x1\\xff)\nrect=@Rect(1 2 3 4)\nbadRect=@Rect(1 2 3)\nsize=@Size(5 6)\npoint=@Point(7 8)\n"
+    "typed=@ByteArray(\\0\\x1\\xff)\nrect=@Rect(1 2 3 4)\nbadRect=@Rect(1 2 3)\nsize=@Size(5 "
+    "6)\npoint=@Point(7 8)\n"
     "inv=@Invalid()\nat=@@x\nat2=@\nstr=@String(a\\0b)\nodd=@Rect(1 2) 3 4)\n",
     "variant=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nbadVariant=@Variant(\\xff\\xff)\ndate=@DateTime(abc)\n",
     "lists=@@a, @@b\ntypedList=@Invalid(), z\nmixed=@ByteArray(x), y\n",
     "\xef\xbb\xbf[General]\na=1\n",
-    "\xef\xbb\xbf" "a=1\n",
+    "\xef\xbb\xbf"
+    "a=1\n",
     "[General]\nnote=caf\xe9\nsplit=\xc3\\n\xa9\n",
     "line without equals\n[Unclosed\nkey=1\n",
     "[General]\n=empty key\n\\=slash key\n\\\\x=double\n",
@@ -200,9 +205,10 @@ TEST(IniText, StreamedValuesAreKeptAsTheyAre) {
 
 // Mutations of the texts above and of random bytes.
 TEST_F(IniReading, MutatedTextsReadAsQSettingsReadsThem) {
-    const char *const tokens[] = {"\\", "\"", ";", "=", ",", "[", "]", "\n", "\r", "%U", "%2", "@", "@@",
-                                  "@ByteArray(", "@String(", "@Rect(", ")", "\\x", "\\0", "\xef\xbb\xbf",
-                                  "\xc3", "\xa9", " ", "\t", "\\\n", "general"};
+    const char *const tokens[] = {
+        "\\",  "\"",           ";",    "=",    ",",           "[",        "]",      "\n",     "\r",
+        "%U",  "%2",           "@",    "@@",   "@ByteArray(", "@String(", "@Rect(", ")",      "\\x",
+        "\\0", "\xef\xbb\xbf", "\xc3", "\xa9", " ",           "\t",       "\\\n",   "general"};
     std::mt19937 random(20261215);
     const auto pick = [&](std::uint32_t n) { return std::uint32_t(random() % n); };
     for (int round = 0; round < 1500; ++round) {
