@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -94,8 +95,9 @@ bool isNewFileName(const QString &name, const QString &fileName) {
     const QString prefix = fileName + kNewFileInfix;
     if (name.size() != prefix.size() + kNewFileRandomLength || !name.startsWith(prefix))
         return false;
-    return std::all_of(name.cbegin() + prefix.size(), name.cend(),
-                       [](QChar ch) { return ch.unicode() < 0x80 && std::isalnum(ch.unicode()); });
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar ch) {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9');
+    });
 }
 
 QString newFileName(const QString &path) {
@@ -142,17 +144,15 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &text,
     if (fd < 0)
         return systemError();
     // Some file systems find a full disk only at fsync() or even close().
-    bool written =
-        writeText(fd, text) && ::fsync(fd) == 0 && (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
+    int error = 0;
+    if (!writeText(fd, text) || ::fsync(fd) != 0 || (exists && ::fchmod(fd, old.st_mode & 07777) != 0))
         error = errno;
-    }
-    if (written && ::rename(encodedName(newFile).constData(), encodedName(target).constData()) == 0)
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(encodedName(newFile).constData(), encodedName(target).constData()) != 0)
+        error = errno;
+    if (error == 0)
         return std::nullopt;
-    if (written)
-        error = errno;
     ::unlink(encodedName(newFile).constData());
     return systemError(error);
 }

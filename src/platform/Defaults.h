@@ -43,6 +43,9 @@
 // the defaults hold in memory. A file that reads only in part is kept as
 // "<name>.damaged" before a write replaces it, and said so in one line.
 //
+// INI text carries no types, so the lookups decide by the stored text:
+// Booleans are "true" or "false", numbers are finite decimal numbers, data is
+// what was stored as data. A value of another kind gives no result.
 class Defaults {
 public:
     // The database of the running program, opened on first use.
