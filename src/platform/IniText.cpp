@@ -1,11 +1,9 @@
 #include "platform/IniText.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QIODevice>
 #include <QPoint>
 #include <QRect>
-#include <QSettings>
 #include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -18,8 +16,19 @@ namespace IniText {
 
 namespace {
 
+// The value of `ch` as a digit in `base` (8 or 16), or -1.
+int digitValue(char ch, int base) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0' < base ? ch - '0' : -1;
+    if (base == 16 && ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (base == 16 && ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
 bool isHexDigit(char16_t ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    return ch < 0x80 && digitValue(char(ch), 16) >= 0;
 }
 
 // Letters, digits and "_-." stand for themselves; "/" (a key's group
@@ -297,17 +306,6 @@ void appendUnescapedKey(QByteArrayView escaped, QString &key) {
 void chopTrailingSpaces(QString &text, qsizetype limit) {
     while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t'))
         text.chop(1);
-}
-
-// The value of `ch` as a digit in `base` (8 or 16), or -1.
-int digitValue(char ch, int base) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0' < base ? ch - '0' : -1;
-    if (base == 16 && ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (base == 16 && ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
 }
 
 // A value's text with its escapes and quotes undone: one string, or a list
