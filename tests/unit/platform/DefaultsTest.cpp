@@ -597,6 +597,62 @@ TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
     EXPECT_EQ(d.allKeys().size(), 2 * kWrites);
 }
 
+// A file that cannot be read when a write comes (its read permission taken
+// away, a FIFO put in its place) is not replaced: the keys in it would be
+// lost. The line names the file and the cause.
+TEST_F(DefaultsTest, AFileThatCannotBeReadAtAWriteIsNotReplaced) {
+    // Only the folder's owner may enter it, and the child has to.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+    const struct {
+        const char *what;
+        std::function<bool(const QByteArray &)> change;
+        QString reason;
+    } cases[] = {
+        {"its read permission taken", [](const QByteArray &p) { return ::chmod(p.constData(), 0200) == 0; },
+         "it cannot be read (Permission denied)"},
+        {"a FIFO in its place",
+         [](const QByteArray &p) {
+             return ::unlink(p.constData()) == 0 && ::mkfifo(p.constData(), 0600) == 0;
+         },
+         "it is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(c.what);
+        const QString file = folder + "/Quorrivel.conf";
+        writeFile(file, kUserSettings);
+        if (::geteuid() == 0) { // as an ordinary user: no permission stops root
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), test::kNobody, test::kNobody), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), test::kNobody, test::kNobody), 0);
+        }
+        const auto outcome = test::inChildProcess(
+            [&] {
+                PrintedLines printed;
+                Defaults d(file, 1h);
+                if (d.doubleValue("haloSize") != 77.0)
+                    return QStringLiteral("the file was not read");
+                if (!c.change(QFile::encodeName(file)))
+                    return QStringLiteral("cannot change the file: %1").arg(std::strerror(errno));
+                d.setDouble("lineWidth", 4);
+                if (d.synchronize() || d.doubleValue("lineWidth") != 4.0)
+                    return QStringLiteral("a write succeeded, or the value was lost");
+                return printed.lines.join('|');
+            },
+            std::chrono::seconds(20), test::kNobody);
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report, notSaved(file) + c.reason);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        if (S_ISREG(status.st_mode)) {
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+            EXPECT_EQ(onDiskAt(file), kUserSettings);
+        } else {
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        }
+    }
+}
+
 // Reading needs no /proc and no file in memory: a child process with /proc
 // hidden (a mount namespace of its own), or whose memfd_create() calls fail
 // as under a seccomp filter, reads its file, writes it and reads it again.
