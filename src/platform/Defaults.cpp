@@ -218,6 +218,12 @@ void removeLeftovers(const QString &target) {
     }
 }
 
+// Removes `key` and every key of its group ("key/..."), as QSettings does.
+void removeKeyAndGroup(QMap<QString, QVariant> &values, const QString &key) {
+    const QString group = key + QLatin1Char('/');
+    values.removeIf([&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); });
+}
+
 } // namespace
 
 Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay,
@@ -319,11 +325,8 @@ std::optional<QString> Defaults::writeFile() {
             return failure;
     }
     QMap<QString, QVariant> &values = current.values;
-    for (const QString &removed : std::as_const(m_removedKeys)) {
-        const QString group = removed + QLatin1Char('/');
-        values.removeIf(
-            [&](const auto &entry) { return entry.key() == removed || entry.key().startsWith(group); });
-    }
+    for (const QString &removed : std::as_const(m_removedKeys))
+        removeKeyAndGroup(values, removed);
     for (auto it = m_setKeys.cbegin(); it != m_setKeys.cend(); ++it)
         values.insert(it.key(), it.value());
     return replaceFile(m_filePath, IniText::encode(values), m_writeText);
@@ -366,13 +369,8 @@ void Defaults::set(const QString &key, const QVariant &value) {
 }
 
 void Defaults::remove(const QString &key) {
-    // As QSettings does: the key and every key of its group.
-    const QString group = key + QLatin1Char('/');
-    const auto inGroup = [&](const auto &entry) {
-        return entry.key() == key || entry.key().startsWith(group);
-    };
-    m_values.removeIf(inGroup);
-    m_setKeys.removeIf(inGroup);
+    removeKeyAndGroup(m_values, key);
+    removeKeyAndGroup(m_setKeys, key);
     m_removedKeys.insert(key);
     changed();
 }

@@ -577,11 +577,13 @@ TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
             char start;
             (void)::read(go[0], &start, 1); // both begin together
             Defaults d(path, 1h);
-            bool written = true;
             for (int i = 0; i < kWrites; ++i) {
                 d.setDouble(QStringLiteral("%1/%2").arg(name).arg(i), i);
-                written = d.synchronize() && written;
+                d.synchronize(); // may give up while the other writes on and on, keeping the change for later
             }
+            bool written = d.synchronize();
+            for (int tries = 0; !written && tries < 10; ++tries)
+                written = d.synchronize();
             ::_exit(written ? 0 : 1);
         }
         children.push_back(child);
