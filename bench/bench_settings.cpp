@@ -45,6 +45,17 @@ void BM_AssignAndWriteFile(benchmark::State &state) {
 }
 BENCHMARK(BM_AssignAndWriteFile)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
 
+// Opening the database over a file holding every option, as a start does.
+void BM_ReadFile(benchmark::State &state) {
+    Store store;
+    store.defaults.synchronize();
+    for (auto _ : state) {
+        Defaults defaults(store.defaults.filePath());
+        benchmark::DoNotOptimize(defaults.allKeys());
+    }
+}
+BENCHMARK(BM_ReadFile)->Repetitions(5)->ReportAggregatesOnly(true)->Apply(bench::finish);
+
 // The same publication without the database, as the baseline.
 void BM_PublishOnly(benchmark::State &state) {
     Published<double> value(0);

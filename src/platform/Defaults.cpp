@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 Defaults &Defaults::standard() {
     static Defaults defaults(standardFilePath());
@@ -27,39 +31,204 @@ QString Defaults::standardFilePath() {
 
 namespace {
 
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+QString systemError(int error = errno) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why the settings file is left alone when opening or reading it failed (errno).
-QString unreadable() {
-    return QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError());
+QByteArray encodedName(const QString &path) {
+    return QFile::encodeName(path);
 }
 
-// The whole of what `fd` holds, or nothing (errno telling why) when a read fails.
-std::optional<QByteArray> readAll(int fd) {
+// What is at a settings file's place.
+struct FileText {
+    enum Status { Read, Missing, NotRegular, Unreadable } status = Missing;
     QByteArray text;
-    char buffer[16384];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, n);
-        else if (errno != EINTR)
-            return std::nullopt;
+    int error = 0; // why it is Unreadable
+};
+
+FileText readFile(const QString &path) {
+    // Opened without waiting: a FIFO would wait for a writer, which never comes.
+    const int fd = ::open(encodedName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // No file there (nor the folder it would be in): no settings yet.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return {FileText::Unreadable, {}, errno};
     }
-    return text;
+    FileText file;
+    file.status = FileText::Read;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        file.status = FileText::NotRegular;
+    } else {
+        char buffer[16384];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n > 0) {
+                file.text.append(buffer, n);
+            } else if (errno != EINTR) {
+                file = {FileText::Unreadable, {}, errno};
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return file;
 }
 
-// Whether something other than a regular file (or a link to one) is at `path`.
-bool holdsSomethingElse(const QString &path) {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+bool writeAll(int fd, const QByteArray &text) {
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, std::size_t(text.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// A new file's name: the file's own, then ".saving-" and six random letters
+// or digits. Only names of this form are ever removed as leftovers.
+const QString kNewFileInfix = QStringLiteral(".saving-");
+constexpr int kNewFileRandomLength = 6;
+
+bool isNewFileName(const QString &name, const QString &fileName) {
+    const QString prefix = fileName + kNewFileInfix;
+    if (name.size() != prefix.size() + kNewFileRandomLength || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(), [](QChar ch) {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9');
+    });
+}
+
+QString newFileName(const QString &path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = path + kNewFileInfix;
+    for (int i = 0; i < kNewFileRandomLength; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+// The file that writing `path` replaces: a link is followed to its file (as
+// far as links go), which keeps the link in place.
+QString fileBehindLinks(const QString &path) {
+    QFileInfo file(path);
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.absoluteFilePath();
+}
+
+// Puts `text` in place of the file at `path`, whole or not at all: it goes to
+// a new file beside it, which replaces the old one once written and synced.
+// Nothing when done, else why not.
+std::optional<QString> replaceFile(const QString &path, const QByteArray &text,
+                                   const Defaults::TextWriter &writeText) {
+    const QString target = fileBehindLinks(path);
+    struct stat old {};
+    const bool exists = ::stat(encodedName(target).constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return QStringLiteral("it is not a regular file");
+    // A file its owner made read-only is not replaced, though its folder would allow it.
+    if (exists && ::faccessat(AT_FDCWD, encodedName(target).constData(), W_OK, AT_EACCESS) != 0)
+        return systemError();
+
+    QString newFile;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        newFile = newFileName(target);
+        // Never through a link someone put at the new name.
+        fd = ::open(encodedName(newFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return systemError();
+    }
+    if (fd < 0)
+        return systemError();
+    // Some file systems find a full disk only at fsync() or even close().
+    int error = 0;
+    if (!writeText(fd, text) || ::fsync(fd) != 0 || (exists && ::fchmod(fd, old.st_mode & 07777) != 0))
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(encodedName(newFile).constData(), encodedName(target).constData()) != 0)
+        error = errno;
+    if (error == 0)
+        return std::nullopt;
+    ::unlink(encodedName(newFile).constData());
+    return systemError(error);
+}
+
+// An exclusive lock on the settings folder while it lives, which every write
+// of this program takes: writes of two programs sharing the file follow one
+// another, and leftovers are removed only while no write is under way. Where
+// the file system has no such locks, writes go on without.
+class FolderLock {
+public:
+    enum class State { Held, Busy, Unsupported };
+
+    FolderLock(const QString &folder, std::chrono::milliseconds patience)
+        : m_fd(::open(encodedName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return;
+            if (waited.elapsed() >= patience.count()) {
+                m_state = State::Busy;
+                return;
+            }
+            ::usleep(2000);
+        }
+        m_state = State::Held;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // gives the lock back
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    State state() const { return m_state; }
+
+private:
+    int m_fd;
+    State m_state = State::Unsupported;
+};
+
+// How long a write waits for another program's write to end.
+constexpr std::chrono::milliseconds kLockPatience = 2s;
+
+// Removes the new files that writes killed before their rename left beside
+// `target`: this user's regular files named as those files are, nothing else.
+void removeLeftovers(const QString &target) {
+    const QFileInfo file(target);
+    const QDir folder = file.absoluteDir();
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!isNewFileName(name, file.fileName()))
+            continue;
+        const QByteArray path = encodedName(folder.filePath(name));
+        struct stat status {};
+        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+}
+
+// Removes `key` and every key of its group ("key/..."), as QSettings does.
+void removeKeyAndGroup(QMap<QString, QVariant> &values, const QString &key) {
+    const QString group = key + QLatin1Char('/');
+    values.removeIf([&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); });
 }
 
 } // namespace
 
 Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay,
                    std::chrono::milliseconds longestWait)
-    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_longestWait(longestWait) {
+    : m_filePath(QFileInfo(filePath).absoluteFilePath()), m_writeText(writeAll), m_longestWait(longestWait) {
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(writeDelay);
     QObject::connect(&m_writeTimer, &QTimer::timeout, [this] { synchronize(); });
@@ -70,34 +239,29 @@ Defaults::~Defaults() {
     synchronize();
 }
 
+void Defaults::setTextWriter(TextWriter writer) {
+    m_writeText = writer ? std::move(writer) : TextWriter(writeAll);
+}
+
 void Defaults::load() {
-    // Opened without waiting: a FIFO would wait for a writer, which never comes.
-    const int fd = ::open(QFile::encodeName(m_filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // No file there (nor the folder it would be in): no settings yet, the
-        // defaults hold, and the first change writes them.
-        if (errno != ENOENT && errno != ENOTDIR)
-            leaveFileAlone(unreadable());
-        return;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    const FileText file = readFile(m_filePath);
+    switch (file.status) {
+    case FileText::Missing: // the defaults hold, and the first change writes them
+        break;
+    case FileText::NotRegular:
         leaveFileAlone(QStringLiteral("is not a regular file: it is not read"));
         return;
-    }
-    const std::optional<QByteArray> text = readAll(fd);
-    if (!text)
-        leaveFileAlone(unreadable()); // before close(), which may change errno
-    ::close(fd);
-    if (!text)
+    case FileText::Unreadable:
+        leaveFileAlone(
+            QStringLiteral("cannot be read (%1): it is left as it is").arg(systemError(file.error)));
         return;
-    std::optional<QMap<QString, QVariant>> values = IniText::decode(*text);
-    if (!values) {
-        leaveFileAlone(QStringLiteral("cannot be parsed (no file in memory for it): it is left as it is"));
-        return;
+    case FileText::Read:
+        m_values = IniText::decode(file.text).values;
+        break;
     }
-    m_values = std::move(*values);
+    if (const FolderLock lock(QFileInfo(m_filePath).absolutePath(), 0ms);
+        lock.state() == FolderLock::State::Held)
+        removeLeftovers(fileBehindLinks(m_filePath));
 }
 
 // A file that is there but is no settings file this program can read may
@@ -126,71 +290,88 @@ bool Defaults::synchronize() {
     if (const auto failure = writeFile()) {
         // Unwritten still: the next change or synchronize() tries again.
         if (!m_failureReported)
-            Diagnostics::printLine(QStringLiteral("Settings could not be saved: %1").arg(*failure));
+            Diagnostics::printLine(
+                QStringLiteral("Settings could not be saved to %1: %2").arg(m_filePath, *failure));
         m_failureReported = true;
         return false;
     }
     ++m_fileWrites;
     m_unwritten = false;
     m_failureReported = false;
+    m_setKeys.clear();
+    m_removedKeys.clear();
     return true;
 }
 
 std::optional<QString> Defaults::writeFile() {
     if (m_leftAlone)
-        return QStringLiteral("%1 is left as it is").arg(m_filePath);
-    if (holdsSomethingElse(m_filePath))
-        return QStringLiteral("%1 is not a regular file").arg(m_filePath);
+        return QStringLiteral("it is left as it is");
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder %1").arg(folder);
+    const FolderLock lock(folder, kLockPatience);
+    if (lock.state() == FolderLock::State::Busy)
+        return QStringLiteral("another program is saving it");
 
-    const std::unique_ptr<QSaveFile> file =
-        m_openSaveFile ? m_openSaveFile(m_filePath) : std::make_unique<QSaveFile>(m_filePath);
-    if (!file->open(QIODevice::WriteOnly))
-        return file->errorString();
-    // A failed write or flush only marks the file as failed: QSaveFile would
-    // still put it in place if asked to commit. fsync() gives the disk's last
-    // word (some file systems find a full disk only then).
-    const QByteArray text = IniText::encode(m_values);
-    std::optional<QString> failure;
-    if (file->write(text) != text.size() || !file->flush())
-        failure = file->errorString();
-    else if (::fsync(file->handle()) != 0)
-        failure = systemError();
-    if (failure) {
-        file->cancelWriting();
-        return failure;
+    // The file as it is now, with this program's changes.
+    const FileText file = readFile(m_filePath);
+    if (file.status == FileText::NotRegular)
+        return QStringLiteral("it is not a regular file");
+    if (file.status == FileText::Unreadable)
+        return QStringLiteral("it cannot be read (%1)").arg(systemError(file.error));
+    IniText::Decoded current = IniText::decode(file.text);
+    if (!current.whole) {
+        if (const auto failure = keepDamaged(file.text))
+            return failure;
     }
-    if (!file->commit())
-        return file->errorString();
+    QMap<QString, QVariant> &values = current.values;
+    for (const QString &removed : std::as_const(m_removedKeys))
+        removeKeyAndGroup(values, removed);
+    for (auto it = m_setKeys.cbegin(); it != m_setKeys.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return replaceFile(m_filePath, IniText::encode(values), m_writeText);
+}
+
+std::optional<QString> Defaults::keepDamaged(const QByteArray &text) {
+    if (text == m_keptDamaged)
+        return std::nullopt;
+    const QString copy = m_filePath + QStringLiteral(".damaged");
+    if (const auto failure = replaceFile(copy, text, m_writeText))
+        return QStringLiteral("it reads only in part, and no copy of it can be kept as %1 (%2)")
+            .arg(copy, *failure);
+    m_keptDamaged = text;
+    Diagnostics::printLine(
+        QStringLiteral("Settings file %1 could be read only in part: it is kept as it was in %2")
+            .arg(m_filePath, copy));
     return std::nullopt;
 }
 
 void Defaults::setBool(const QString &key, bool value) {
-    m_values.insert(key, value ? QStringLiteral("true") : QStringLiteral("false"));
-    changed();
+    set(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void Defaults::setDouble(const QString &key, double value) {
-    m_values.insert(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
-    changed();
+    set(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 void Defaults::setString(const QString &key, const QString &value) {
-    m_values.insert(key, value);
-    changed();
+    set(key, value);
 }
 
 void Defaults::setData(const QString &key, const QByteArray &value) {
+    set(key, value);
+}
+
+void Defaults::set(const QString &key, const QVariant &value) {
     m_values.insert(key, value);
+    m_setKeys.insert(key, value);
     changed();
 }
 
 void Defaults::remove(const QString &key) {
-    // As QSettings does: the key and every key of its group.
-    const QString group = key + QLatin1Char('/');
-    m_values.removeIf([&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); });
+    removeKeyAndGroup(m_values, key);
+    removeKeyAndGroup(m_setKeys, key);
+    m_removedKeys.insert(key);
     changed();
 }
 

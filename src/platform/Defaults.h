@@ -3,15 +3,13 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QSaveFile;
 
 // The per-user defaults database: typed values under string keys, kept in an
 // INI file ($XDG_CONFIG_HOME/Quorrivel/Quorrivel.conf).
@@ -22,19 +20,28 @@ class QSaveFile;
 // drag or a burst of toggles costs a few writes, not one per step; the owner
 // synchronizes before the program ends.
 //
-// The file on disk is always the old one or the whole new one: the new text
-// goes to a temporary file beside it, which replaces the old one only once
-// every byte of it is known to be on the disk. (QSettings' own write, in Qt
-// 6.4, puts an empty file in place when the disk is full.) A write that fails
-// prints "Settings could not be saved: <reason>", once until a write succeeds;
-// the values hold in memory and the next change or synchronize() tries again.
+// A write changes only what the program set or removed since its last write:
+// it reads the file as it is now (under a lock that every write of this
+// program takes, so two programs sharing the file take turns) and applies
+// those changes to it, so keys changed by hand or by another program keep
+// their values. The values in use follow such a change at the next start.
 //
-// The file is read with QSettings, and only when it is a regular file: reading
-// a FIFO would wait for a writer for ever. Only a missing file means "no
-// settings yet". Anything else at its place (a FIFO, a device, a folder), and
-// a file that cannot be opened or read whole, is left alone, written never
-// for the rest of the run, and said so in one line; the defaults hold in
-// memory.
+// The file on disk is always the old one or the whole new one: the new text
+// goes to a new file beside it ("<name>.saving-XXXXXX"), which replaces the
+// old one only once every byte of it is known to be on the disk. A write that
+// fails prints "Settings could not be saved to <file>: <reason>", once until
+// a write succeeds; the values hold in memory and the next change or
+// synchronize() tries again. A start removes such new files that a killed
+// write left behind. A link to a regular file is followed: its file is
+// replaced, the link stays.
+//
+// The file is read whole and parsed here (IniText), and only when it is a
+// regular file: reading a FIFO would wait for a writer for ever. Only a
+// missing file means "no settings yet". Anything else at its place (a FIFO,
+// a device, a folder), and a file that cannot be opened or read whole, is
+// left alone, written never for the rest of the run, and said so in one line;
+// the defaults hold in memory. A file that reads only in part is kept as
+// "<name>.damaged" before a write replaces it, and said so in one line.
 //
 // INI text carries no types, so the lookups decide by the stored text:
 // Booleans are "true" or "false", numbers are finite decimal numbers, data is
@@ -82,21 +89,31 @@ public:
     // How often this database has written its file.
     int fileWrites() const { return m_fileWrites; }
 
-    // Opens the temporary file a write goes to; tests stand in one whose
-    // writes fail as on a full disk.
-    using SaveFileOpener = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
-    void setSaveFileOpener(SaveFileOpener opener) { m_openSaveFile = std::move(opener); }
+    // Writes a new file's text to its descriptor: true when all of it was
+    // written, else false with errno saying why. Tests stand in one that
+    // fails as on a full disk.
+    using TextWriter = std::function<bool(int fd, const QByteArray &text)>;
+    void setTextWriter(TextWriter writer);
 
 private:
     void load();
+    void set(const QString &key, const QVariant &value);
     void leaveFileAlone(const QString &problem);
     void changed();
-    // Nothing when the file now holds every value, else why not.
+    // Nothing when the file now holds every change, else why not.
     std::optional<QString> writeFile();
+    // Keeps the text of a file that reads only in part as "<name>.damaged",
+    // once for each such text; nothing when kept, else why not.
+    std::optional<QString> keepDamaged(const QByteArray &text);
 
     QString m_filePath;
     QMap<QString, QVariant> m_values;
-    SaveFileOpener m_openSaveFile;
+    // What the program changed since its last write: keys set, and keys
+    // removed with their groups (a removal comes before every set still here).
+    QMap<QString, QVariant> m_setKeys;
+    QSet<QString> m_removedKeys;
+    QByteArray m_keptDamaged;
+    TextWriter m_writeText;
     bool m_failureReported = false;
     bool m_leftAlone = false; // the file could not be read, so it is never written
     QTimer m_writeTimer;

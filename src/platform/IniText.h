@@ -2,26 +2,41 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
-#include <optional>
 
-// The text of an INI settings file, byte for byte as QSettings (IniFormat)
-// writes it for the same keys and values, so that a file written here reads
-// back through QSettings as it would have from QSettings' own write, and the
-// files QSettings wrote before look the same after a rewrite.
+// The text of an INI settings file in QSettings' format (IniFormat), written
+// and read here byte for byte as QSettings writes and reads it, so that files
+// pass between the two unchanged.
 //
 // Keys without a slash go under [General]; "group/key" goes under [group].
-// Sections and the keys in each come in name order, as QSettings writes keys
-// it did not read from a file.
+// Sections and the keys in each come in name order, as QSettings writes them
+// on this system.
 namespace IniText {
+
+// A value that QSettings streamed ("@Variant(...)", "@DateTime(...)"),
+// kept as its text: it is written back as it was and never unpacked, since
+// the lengths inside it could ask for any amount of memory. No setting of
+// this program is stored so.
+struct StreamedValue {
+    QString text;
+    bool operator==(const StreamedValue &) const = default;
+};
 
 QByteArray encode(const QMap<QString, QVariant> &values);
 
-// The keys and values of `text`, as QSettings reads them from a file; nothing
-// when the text could not be handed to QSettings (then it is unknown, not
-// empty). The text goes to QSettings through a file held in memory, never
-// through a folder that may be full or read-only.
-std::optional<QMap<QString, QVariant>> decode(const QByteArray &text);
+// The keys and values of a file's text, as QSettings reads them.
+struct Decoded {
+    QMap<QString, QVariant> values;
+    // False when part of the text was not read: a line QSettings skips (no
+    // "=", a section name without "]") or bytes that are not UTF-8. A
+    // rewrite would lose that part.
+    bool whole = true;
+};
+
+Decoded decode(const QByteArray &text);
 
 } // namespace IniText
+
+Q_DECLARE_METATYPE(IniText::StreamedValue)

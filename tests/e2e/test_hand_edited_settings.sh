@@ -27,3 +27,12 @@ for expected in lineWidth=30 haloSize=10 spotlightIntensity=0.1 spotlightRadius=
 done
 read_setting hotkeys
 [[ $SETTING != *toggleAnnotation* && $SETTING == *toggleWhiteboard* ]] || fail "hotkeys stored as $SETTING"
+
+# Edited by hand while the program runs: the program's next write takes only
+# the option it changed, and the edit stays.
+sed -i 's/^lineWidth=.*/lineWidth=12/' "$E2E_SETTINGS_FILE"
+printf '\n[Custom]\nnote=kept\n' >>"$E2E_SETTINGS_FILE"
+press_shortcut super+shift+w
+wait_for_setting isWhiteboardMode false
+setting_is lineWidth 12 || fail "the edited line width is stored as $(setting lineWidth)"
+setting_is note kept || fail "the added key is stored as '$(setting note)'"

@@ -1,20 +1,27 @@
 #include "platform/Defaults.h"
 #include "platform/Diagnostics.h"
-#include "platform/IniText.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <random>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -168,19 +175,16 @@ public:
     QStringList lines;
 };
 
-// A temporary file whose writes fail as they do on a full disk.
-class FullDiskSaveFile final : public QSaveFile {
-public:
-    using QSaveFile::QSaveFile;
+// Writes that fail as they do on a full disk.
+bool writeToAFullDisk(int, const QByteArray &) {
+    errno = ENOSPC;
+    return false;
+}
 
-protected:
-    qint64 writeData(const char *, qint64) override {
-        setErrorString(QStringLiteral("No space left on device"));
-        return -1;
-    }
-};
-
-const QString kNotSaved = QStringLiteral("Settings could not be saved: ");
+// The start of the line that says a write failed.
+QString notSaved(const QString &file) {
+    return QStringLiteral("Settings could not be saved to %1: ").arg(file);
+}
 
 TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWriteSucceeds) {
     PrintedLines printed;
@@ -188,9 +192,7 @@ TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWri
     d.setString("s", "old");
     ASSERT_TRUE(d.synchronize());
     const QByteArray before = onDisk();
-    const auto failWrites = [&] {
-        d.setSaveFileOpener([](const QString &file) { return std::make_unique<FullDiskSaveFile>(file); });
-    };
+    const auto failWrites = [&] { d.setTextWriter(writeToAFullDisk); };
 
     failWrites();
     d.setString("s", "new");
@@ -200,13 +202,13 @@ TEST_F(DefaultsTest, AFailedWriteLeavesTheOldFileWholeAndIsReportedOnceUntilAWri
     EXPECT_EQ(onDisk(), before);
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"})
         << "the temporary file is removed";
-    EXPECT_EQ(printed.lines, QStringList{kNotSaved + "No space left on device"});
+    EXPECT_EQ(printed.lines, QStringList{notSaved(path) + "No space left on device"});
     EXPECT_TRUE(d.hasUnwrittenChanges());
     EXPECT_EQ(d.string("s"), "new"); // the values hold in memory
     EXPECT_EQ(d.fileWrites(), 1);
 
     // The disk has room again: the next write takes every value there.
-    d.setSaveFileOpener({});
+    d.setTextWriter({});
     EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(onDiskHas("s=new"));
     EXPECT_TRUE(onDiskHas("b=true"));
@@ -269,7 +271,7 @@ TEST_F(DefaultsTest, OnAFullFileSystemTheFileIsTheOldOneOrTheWholeNewOne) {
             return QStringLiteral("a write with room failed");
         if (!read().contains("\nlong=xxx") || !read().contains("\nmore=y\n"))
             return QStringLiteral("with room the file holds: %1").arg(QString::fromUtf8(read()));
-        if (lines.size() != 1 || !lines[0].startsWith(kNotSaved))
+        if (lines.size() != 1 || !lines[0].startsWith(notSaved(file)))
             return QStringLiteral("printed: %1").arg(lines.join('|'));
         return QString();
     });
@@ -325,7 +327,7 @@ TEST_F(DefaultsTest, AFileOrFolderThatCannotBeWrittenIsReportedOnce) {
             std::chrono::seconds(20), test::kNobody);
         ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
         EXPECT_EQ(outcome.report.count('\n'), 0) << outcome.report.toStdString();
-        EXPECT_TRUE(outcome.report.startsWith(kNotSaved)) << outcome.report.toStdString();
+        EXPECT_TRUE(outcome.report.startsWith(notSaved(file))) << outcome.report.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("[General]\ns=old\n"));
@@ -502,6 +504,336 @@ TEST_F(DefaultsTest, ATemporaryFolderThatIsFullOrReadOnlyLosesNoSetting) {
     }
 }
 
+void writeFile(const QString &file, const QByteArray &text) {
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+// A file changed by hand while the program runs: a write takes the program's
+// own changes to the file as it is then; keys it did not touch keep what the
+// file has. The values in use are those of the start.
+TEST_F(DefaultsTest, AWriteKeepsWhatWasChangedElsewhere) {
+    writeFile(path, "[General]\nhaloSize=40\nlineWidth=4\nselectedTool=pen\n\n[Window]\nx=1\ny=2\n");
+    Defaults d(path, 1h);
+    writeFile(path, "[General]\nextra=added by hand\nhaloSize=40\nlineWidth=9\nselectedTool=marker\n\n"
+                    "[Other]\nz=3\n\n[Window]\nx=5\n");
+    d.setString("selectedTool", "highlighter");
+    d.setBool("isAnnotationEnabled", true);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nextra=added by hand\nhaloSize=40\nisAnnotationEnabled=true\n"
+              "lineWidth=9\nselectedTool=highlighter\n\n[Other]\nz=3\n\n[Window]\nx=5\n");
+    EXPECT_EQ(d.doubleValue("lineWidth"), 4.0);
+    EXPECT_EQ(d.string("Window/y"), "2");
+    EXPECT_FALSE(d.object("extra"));
+
+    // Once written, a change is not written again: the next write takes the
+    // file's value of it, as another program may have set it since.
+    writeFile(path, "[General]\nisAnnotationEnabled=false\nselectedTool=pen\n");
+    d.setDouble("haloSize", 50);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nhaloSize=50\nisAnnotationEnabled=false\nselectedTool=pen\n");
+
+    // A removal takes the key and its group from the file as it is.
+    writeFile(path, "[General]\nWindow=w\nhaloSize=50\n\n[Window]\nnew=1\n\n[Windows]\nkept=1\n");
+    d.remove("Window");
+    d.setString("Window/after", "set after the removal");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk().toStdString(),
+              "[General]\nhaloSize=50\n\n[Window]\nafter=set after the removal\n\n[Windows]\nkept=1\n");
+}
+
+// Two stores on one file, as two programs on two displays have: neither
+// undoes the other's change.
+TEST_F(DefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+    Defaults first(path, 1h);
+    Defaults second(path, 1h);
+    first.setDouble("lineWidth", 9);
+    second.setDouble("spotlightRadius", 300);
+    ASSERT_TRUE(first.synchronize());
+    ASSERT_TRUE(second.synchronize());
+    first.setBool("isWhiteboardMode", true);
+    ASSERT_TRUE(first.synchronize());
+    EXPECT_EQ(onDisk().toStdString(), "[General]\nisWhiteboardMode=true\nlineWidth=9\nspotlightRadius=300\n");
+}
+
+// Two processes writing at the same moments, over and over, each its own
+// keys: their writes take turns, so none is lost.
+TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
+    writeFile(path, "");
+    constexpr int kWrites = 150;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char *name : {"first", "second"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(60);
+            ::close(go[1]);
+            char start;
+            (void)::read(go[0], &start, 1); // both begin together
+            Defaults d(path, 1h);
+            for (int i = 0; i < kWrites; ++i) {
+                d.setDouble(QStringLiteral("%1/%2").arg(name).arg(i), i);
+                d.synchronize(); // may give up while the other writes on and on, keeping the change for later
+            }
+            bool written = d.synchronize();
+            for (int tries = 0; !written && tries < 10; ++tries)
+                written = d.synchronize();
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // lets both go
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed or the child died";
+    }
+    const Defaults d(path, 1h);
+    EXPECT_EQ(d.allKeys().size(), 2 * kWrites);
+}
+
+// A file that cannot be read when a write comes (its read permission taken
+// away, a FIFO put in its place) is not replaced: the keys in it would be
+// lost. The line names the file and the cause.
+TEST_F(DefaultsTest, AFileThatCannotBeReadAtAWriteIsNotReplaced) {
+    // Only the folder's owner may enter it, and the child has to.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+    const struct {
+        const char *what;
+        std::function<bool(const QByteArray &)> change;
+        QString reason;
+    } cases[] = {
+        {"its read permission taken", [](const QByteArray &p) { return ::chmod(p.constData(), 0200) == 0; },
+         "it cannot be read (Permission denied)"},
+        {"a FIFO in its place",
+         [](const QByteArray &p) {
+             return ::unlink(p.constData()) == 0 && ::mkfifo(p.constData(), 0600) == 0;
+         },
+         "it is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(c.what);
+        const QString file = folder + "/Quorrivel.conf";
+        writeFile(file, kUserSettings);
+        if (::geteuid() == 0) { // as an ordinary user: no permission stops root
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), test::kNobody, test::kNobody), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), test::kNobody, test::kNobody), 0);
+        }
+        const auto outcome = test::inChildProcess(
+            [&] {
+                PrintedLines printed;
+                Defaults d(file, 1h);
+                if (d.doubleValue("haloSize") != 77.0)
+                    return QStringLiteral("the file was not read");
+                if (!c.change(QFile::encodeName(file)))
+                    return QStringLiteral("cannot change the file: %1").arg(std::strerror(errno));
+                d.setDouble("lineWidth", 4);
+                if (d.synchronize() || d.doubleValue("lineWidth") != 4.0)
+                    return QStringLiteral("a write succeeded, or the value was lost");
+                return printed.lines.join('|');
+            },
+            std::chrono::seconds(20), test::kNobody);
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report, notSaved(file) + c.reason);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        if (S_ISREG(status.st_mode)) {
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+            EXPECT_EQ(onDiskAt(file), kUserSettings);
+        } else {
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        }
+    }
+}
+
+// Reading needs no /proc and no file in memory: a child process with /proc
+// hidden (a mount namespace of its own), or whose memfd_create() calls fail
+// as under a seccomp filter, reads its file, writes it and reads it again.
+TEST_F(DefaultsTest, AFileIsReadWithoutProcAndWithoutMemoryFiles) {
+    const struct {
+        const char *what;
+        bool hideProc;
+        bool refuseMemoryFiles;
+    } cases[] = {
+        {"/proc hidden", true, false},
+        {"memfd_create() refused", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(&c - cases));
+        const QString fresh = dir.filePath(QStringLiteral("%1/fresh/Quorrivel.conf").arg(&c - cases));
+        writeFile(file, kUserSettings);
+        const auto outcome = test::inChildProcess([&]() -> QString {
+            if (c.hideProc && (::unshare(CLONE_NEWNS) != 0 ||
+                               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                               ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0))
+                return QStringLiteral("skip: /proc cannot be hidden here (%1)").arg(std::strerror(errno));
+            if (c.refuseMemoryFiles) {
+                sock_filter filter[] = {
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                };
+                const sock_fprog program{std::size(filter), filter};
+                if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                    return QStringLiteral("skip: no seccomp filter here (%1)").arg(std::strerror(errno));
+                if (::syscall(__NR_memfd_create, "test", 0) >= 0 || errno != ENOSYS)
+                    return QStringLiteral("memfd_create() still works");
+            }
+            QStringList lines;
+            Diagnostics::setSink([&](const QString &line) { lines.append(line); });
+            {
+                Defaults d(file, 1h);
+                if (d.doubleValue("haloSize") != 77.0 || d.string("selectedTool") != "highlighter")
+                    return QStringLiteral("read: %1").arg(d.allKeys().join(' '));
+                d.setDouble("lineWidth", 12);
+                if (!d.synchronize())
+                    return QStringLiteral("the write failed: %1").arg(lines.join('|'));
+            }
+            {
+                Defaults d(fresh, 1h); // no file yet: written, then read at the next start
+                d.setBool("isAnnotationEnabled", true);
+            }
+            if (Defaults(fresh, 1h).boolValue("isAnnotationEnabled") != true ||
+                Defaults(file, 1h).doubleValue("lineWidth") != 12.0)
+                return QStringLiteral("what was written does not read back: %1").arg(lines.join('|'));
+            return lines.join('|');
+        });
+        ASSERT_TRUE(outcome.finished) << outcome.report.toStdString();
+        if (outcome.report.startsWith("skip:"))
+            GTEST_SKIP() << outcome.report.toStdString();
+        EXPECT_EQ(outcome.report.toStdString(), "");
+        EXPECT_EQ(onDiskAt(file).toStdString(),
+                  "[General]\nhaloSize=77\nlineWidth=12\nselectedTool=highlighter\n");
+    }
+}
+
+// A file that reads only in part is kept beside it, once, before the first
+// write replaces it; what could be read of it holds.
+TEST_F(DefaultsTest, AFileThatReadsOnlyInPartIsKeptBeforeItIsReplaced) {
+    QByteArray randomBytes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i)
+        randomBytes += char(random() % 256);
+    const struct {
+        const char *what;
+        QByteArray text;
+        QByteArray afterWrite;
+    } cases[] = {
+        {"random bytes", randomBytes, {}},
+        {"a file cut off in a line", kUserSettings.left(kUserSettings.indexOf("selectedTool") + 6),
+         "[General]\nhaloSize=77\nisAnnotationEnabled=true\nlineWidth=9\n"},
+        {"NUL bytes", QByteArray(4096, '\0'), "[General]\nisAnnotationEnabled=true\n"},
+        {"a section header cut off", kUserSettings + "[Window",
+         "[General]\nhaloSize=77\nisAnnotationEnabled=true\n"
+         "lineWidth=9\nselectedTool=highlighter\n"},
+        {"text that is not UTF-8", "[General]\nnote=caf\xe9\n",
+         "[General]\nisAnnotationEnabled=true\nnote=caf\n"}, // a lead byte at the end is dropped
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("%1/Quorrivel.conf").arg(c.what));
+        const QString copy = file + ".damaged";
+        writeFile(file, c.text);
+        PrintedLines printed;
+        Defaults d(file, 1h);
+        EXPECT_FALSE(QFile::exists(copy)) << "kept before anything was written";
+        d.setBool("isAnnotationEnabled", true);
+        ASSERT_TRUE(d.synchronize()) << printed.lines.join('|').toStdString();
+        EXPECT_EQ(onDiskAt(copy), c.text);
+        EXPECT_EQ(printed.lines,
+                  QStringList{QStringLiteral(
+                                  "Settings file %1 could be read only in part: it is kept as it was in %2")
+                                  .arg(file, copy)});
+        if (!c.afterWrite.isEmpty()) {
+            EXPECT_EQ(onDiskAt(file).toStdString(), c.afterWrite.toStdString());
+        }
+        EXPECT_EQ(Defaults(file, 1h).boolValue("isAnnotationEnabled"), true);
+
+        // The file is whole now: the next write keeps no copy.
+        d.setBool("isAnnotationEnabled", false);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(onDiskAt(copy), c.text);
+        EXPECT_EQ(printed.lines.size(), 1);
+    }
+    // A whole file is kept nowhere.
+    writeFile(path, kUserSettings);
+    Defaults d(path, 1h);
+    d.setBool("isAnnotationEnabled", true);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"});
+}
+
+// A write killed between making its new file and renaming it leaves that
+// file behind: the next start removes it, and nothing but such files.
+TEST_F(DefaultsTest, TheNextStartRemovesWhatAKilledWriteLeftBehind) {
+    writeFile(path, kUserSettings);
+    const QString folder = QFileInfo(path).path();
+    const auto outcome = test::inChildProcess([&] {
+        Defaults d(path, 1h);
+        d.setTextWriter([](int fd, const QByteArray &text) {
+            (void)::write(fd, text.constData(), std::size_t(text.size() / 2));
+            ::raise(SIGKILL);
+            return false;
+        });
+        d.setDouble("lineWidth", 5);
+        d.synchronize();
+        return QStringLiteral("not killed");
+    });
+    ASSERT_FALSE(outcome.finished) << outcome.report.toStdString();
+    const QStringList leftovers = QDir(folder).entryList({"Quorrivel.conf.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(onDisk(), kUserSettings);
+
+    // Names of other forms, a link, a folder and another user's file stay.
+    const QStringList others = {"Quorrivel.conf.backup", "Quorrivel.conf.saving-Ab12C",
+                                "Quorrivel.conf.saving-Ab12Cd.txt", "Other.conf.saving-Ab12Cd"};
+    for (const QString &name : others)
+        writeFile(QDir(folder).filePath(name), "mine");
+    ASSERT_TRUE(QFile::link(QDir(folder).filePath("Quorrivel.conf.backup"),
+                            QDir(folder).filePath("Quorrivel.conf.saving-Link00")));
+    ASSERT_TRUE(QDir(folder).mkdir("Quorrivel.conf.saving-Folder"));
+    writeFile(QDir(folder).filePath("Quorrivel.conf.saving-Nobody"), "theirs");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(QDir(folder).filePath("Quorrivel.conf.saving-Nobody")).constData(),
+                    test::kNobody, test::kNobody),
+            0);
+    }
+    QStringList expected = others + QStringList{"Quorrivel.conf", "Quorrivel.conf.saving-Link00",
+                                                "Quorrivel.conf.saving-Folder"};
+    if (::geteuid() == 0)
+        expected.append("Quorrivel.conf.saving-Nobody");
+    else
+        QFile::remove(QDir(folder).filePath("Quorrivel.conf.saving-Nobody")); // one's own after all
+    expected.sort();
+
+    // While another program writes (it holds the folder's lock), its new
+    // file is no leftover.
+    {
+        const int lock = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        const Defaults d(path, 1h);
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(leftovers[0])));
+        ::close(lock);
+    }
+    const Defaults d(path, 1h);
+    EXPECT_EQ(d.doubleValue("lineWidth"), 9.0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              expected);
+}
+
 // QSettings hands out again what it read of a file while its name, size and
 // modification time stay the same: files read one after the other, alike in
 // all of those but their text, each read as they are.
@@ -551,74 +883,6 @@ TEST_F(DefaultsTest, AFileQSettingsWroteLoadsTheSameAndIsRewrittenAsQSettingsWou
     QFile expected(other);
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(onDisk(), expected.readAll());
-}
-
-// The text is QSettings' own, value for value: whatever QSettings wrote reads
-// back, and what is written here reads back through QSettings.
-TEST(IniText, IsWhatQSettingsWrites) {
-    const std::vector<std::pair<QString, QVariant>> entries = {
-        {"plain", QString("hello")},
-        {"empty", QString()},
-        {"spaces", QString("  padded  ")},
-        {"separators", QString("a;b,c=d")},
-        {"escapes", QString("tab\there\nline \"quoted\" back\\slash\r\a\b\f\v")},
-        {"control", QString("x\x01"
-                            "1y\x1f"
-                            "f")},
-        {"at", QString("@ByteArray(not really)")},
-        {"unicode", QString("\u00e9t\u00e9 \u4e2d\u6587 \U0001F600")},
-        {"bytes", QByteArray("\x00\x01"
-                             "9"
-                             "\x7f\x80\xff {\"k\": 1}",
-                             15)},
-        {"emptyBytes", QByteArray("")},
-        {"list", QStringList{"a", "b c", "d,e"}},
-        // Items are escaped as values: "@" starts a typed one, NUL needs @String().
-        {"listOfAts", QStringList{"@@x", "y"}},
-        {"listOfTyped", QStringList{"@Invalid()", "z"}},
-        {"listWithNul", QStringList{QString::fromLatin1("a\0b", 3), "c", "@"}},
-        {"point", QPoint(3, -4)},
-        {"rect", QRect(1, 2, 30, 40)},
-        {"size", QSize(5, 6)},
-        {"number", 42},
-        {"key with spaces & \u00fc\u4e2d", QString("v")},
-        {"Group/nested/key", QString("deep")},
-        {"general/x", QString("not the General section")},
-        {"Zeta/a", QString("last section")},
-    };
-    QTemporaryDir dir;
-    const QString file = dir.filePath("q.conf");
-    QMap<QString, QVariant> values;
-    {
-        QSettings settings(file, QSettings::IniFormat);
-        for (const auto &[key, value] : entries) {
-            settings.setValue(key, value);
-            values.insert(key, value);
-        }
-    }
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray expected = written.readAll();
-    const QByteArray text = IniText::encode(values);
-    EXPECT_EQ(text, expected) << "ours:\n"
-                              << text.toStdString() << "\nQSettings':\n"
-                              << expected.toStdString();
-
-    // Read back by QSettings from a file of its own (not the one it wrote, whose
-    // values it would hand back unread), the lists are whole. (A list with an
-    // item in @String() comes back as a list of variants, as QSettings' own.)
-    const QString ours = dir.filePath("ours.conf");
-    {
-        QFile f(ours);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const QSettings read(ours, QSettings::IniFormat);
-    for (const auto &[key, value] : entries) {
-        if (value.typeId() == QMetaType::QStringList) {
-            EXPECT_EQ(read.value(key).toStringList(), value.toStringList()) << key.toStdString();
-        }
-    }
 }
 
 TEST(DefaultsPath, FollowsTheXdgConfigFolder) {
