@@ -13,7 +13,6 @@
 #include "platform/Screens.h"
 #include "platform/Symbols.h"
 #include "platform/WindowChrome.h"
-#include "platform/WindowStacking.h"
 #include "settings_ui/SettingsView.h"
 #include "spotlight/SpotlightManager.h"
 
@@ -168,7 +167,6 @@ void AppDelegate::ensureOverlayWindow() {
     m_overlayWindow = std::make_unique<OverlayWindow>(settings(), frame);
     m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
     WindowChrome::orderFront(m_overlayWindow.get());
-    keepSettingsAboveOverlay();
     m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(
         Screens::didChangeScreenParametersNotification,
         [this] { MainQueue::async(this, [this] { updateOverlayForScreens(); }); }));
@@ -372,14 +370,6 @@ void AppDelegate::openSettings() {
     m_settingsWindow = window;
     Diagnostics::printLine(QStringLiteral("AppDelegate: showing settings window"));
     WindowChrome::orderFront(window, true);
-    keepSettingsAboveOverlay();
-}
-
-void AppDelegate::keepSettingsAboveOverlay() {
-    // Both float above other windows; a click on the overlay would bring it
-    // over the settings window, and the whiteboard would hide it.
-    if (m_settingsWindow && m_overlayWindow)
-        WindowStacking::keepAbove(m_settingsWindow, m_overlayWindow.get());
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {

@@ -90,7 +90,6 @@ private:
     SpotlightManager &spotlightManager() const;
 
     void statusItemActivated(QSystemTrayIcon::ActivationReason reason);
-    void keepSettingsAboveOverlay();
     void showStatusItemWhenTrayAppears();
 
     Services m_services;

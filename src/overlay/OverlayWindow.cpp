@@ -5,14 +5,12 @@
 #include "overlay/OverlayContainerView.h"
 #include "platform/ClickCatcher.h"
 #include "platform/Compositing.h"
-#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PaintedAreaShape.h"
 #include "platform/Screens.h"
+#include "platform/StackingKeeper.h"
 #include "platform/WindowChrome.h"
 
-#include <QCloseEvent>
-#include <QMoveEvent>
 #include <QVBoxLayout>
 
 OverlayWindow::OverlayWindow(AppSettings &settings, const QRectF &contentRect) : QWidget(nullptr) {
@@ -23,13 +21,15 @@ OverlayWindow::OverlayWindow(AppSettings &settings, const QRectF &contentRect) :
 
 void OverlayWindow::setupWindow() {
     setWindowTitle(QStringLiteral("Quorrivel Overlay"));
-    // It never takes the keyboard from the program the user works in; the
+    // Left alone by the window manager, so it shows over full-screen windows
+    // on every desktop and is never framed, focused, listed or closed. It
+    // never takes the keyboard from the program the user works in; the
     // canvas's text field borrows it while text is typed.
-    WindowChrome::makeFloatingClearWindow(this);
-    WindowChrome::setIgnoresMouseEvents(this, true);
-    WindowChrome::showOnAllDesktops(this);
+    WindowChrome::makeFloatingPanel(this);
     PaintedAreaShape::attach(this);
     m_clickCatcher = new ClickCatcher(this);
+    m_stackingKeeper = new StackingKeeper(this);
+    m_stackingKeeper->alsoKeep(m_clickCatcher->id());
     connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] { updateClickCatcher(); });
     Screens::postScreenChanges();
     m_screenObserver = NotificationCenter::defaultCenter().addObserver(
@@ -44,20 +44,22 @@ void OverlayWindow::setupContentView(AppSettings &settings) {
 }
 
 void OverlayWindow::setAnnotationMode(bool enabled) {
-    WindowChrome::setIgnoresMouseEvents(this, !enabled);
-    updateClickCatcher();
+    // The pointer comes to lie on the overlay, or on the window below it,
+    // without the user moving it: no window manager may take that for a move
+    // into the window below and hand it the keyboard.
+    WindowChrome::changeInputUnderPointer([&] {
+        WindowChrome::setIgnoresMouseEvents(this, !enabled);
+        updateClickCatcher();
+    });
 }
 
 void OverlayWindow::updateClickCatcher() {
-    m_clickCatcher->setActive(isVisible() && isAnnotationMode() && !Compositing::instance().isActive());
-}
-
-void OverlayWindow::closeEvent(QCloseEvent *event) {
-    // The program's own closing (Qt closes every window as it quits) is not refused.
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
+    const bool active = isVisible() && isAnnotationMode() && !Compositing::instance().isActive();
+    if (active == m_clickCatcher->isActive())
+        return;
+    m_clickCatcher->setActive(active);
+    if (active)
+        m_stackingKeeper->place(); // right above the window, before a click comes
 }
 
 void OverlayWindow::showEvent(QShowEvent *event) {
@@ -81,21 +83,7 @@ void OverlayWindow::updateForScreen(const ScreenInfo &screen) {
 }
 
 void OverlayWindow::place(const QRectF &frame) {
-    m_frame = frame;
-    m_askedBackSinceMove = false;
     WindowChrome::setFrame(this, frame);
-}
-
-void OverlayWindow::moveEvent(QMoveEvent *event) {
-    QWidget::moveEvent(event);
-    // Some window managers (i3) place a new window as they see fit, centring
-    // one asked for at the screen's corner, and then grant a move asked for
-    // once it shows. Asked once, so a manager that keeps its own place for the
-    // window is not asked again and again.
-    if (!event->spontaneous() || m_askedBackSinceMove || WindowChrome::frame(this) == m_frame)
-        return;
-    m_askedBackSinceMove = true;
-    MainQueue::async(this, [this] { WindowChrome::setFrame(this, m_frame); });
 }
 
 void OverlayWindow::screenConfigurationChanged() {

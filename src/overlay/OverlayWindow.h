@@ -9,11 +9,13 @@
 
 class AppSettings;
 class ClickCatcher;
+class StackingKeeper;
 struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other
-// windows, over the main screen less its panels, on every desktop. It is
-// never hidden; annotation mode only decides whether it takes the mouse.
+// programs' windows (full-screen ones too), over the main screen less its
+// panels, on every desktop. It is never hidden; annotation mode only decides
+// whether it takes the mouse.
 class OverlayWindow : public QWidget {
     Q_OBJECT
 
@@ -38,12 +40,8 @@ public:
     void redo();
 
 protected:
-    // A window manager's close request (its close button or command) is
-    // refused: the overlay and its drawing stay for the life of the program.
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     // Covers `frame` (global coordinates).
@@ -57,6 +55,5 @@ private:
     QPointer<OverlayContainerView> m_hostingView;
     Cancellable m_screenObserver;
     ClickCatcher *m_clickCatcher = nullptr;
-    QRectF m_frame; // where the overlay belongs
-    bool m_askedBackSinceMove = false;
+    StackingKeeper *m_stackingKeeper = nullptr;
 };

@@ -19,12 +19,12 @@ ClickCatcher::ClickCatcher(QWidget *window) : QObject(window), m_window(window) 
     m_connection = X11::qtConnection();
     if (!m_connection)
         return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     m_id = xcb_generate_id(m_connection);
     const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                                            XCB_EVENT_MASK_LEAVE_WINDOW};
-    xcb_create_window(m_connection, 0, m_id, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    xcb_create_window(m_connection, 0, m_id, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_flush(m_connection);
     window->installEventFilter(this);
@@ -47,20 +47,11 @@ void ClickCatcher::setActive(bool active) {
         return;
     m_active = active;
     if (active) {
-        // Restacks of the windows at the top of the tree tell when the shaped window moved in the stack.
-        auto *attributes = xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
-        m_rootMask = attributes ? attributes->your_event_mask : 0;
-        free(attributes);
-        const std::uint32_t mask = m_rootMask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         m_native = QRect();
         place();
         xcb_map_window(m_connection, m_id);
-        restack();
     } else {
         xcb_unmap_window(m_connection, m_id);
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &m_rootMask);
     }
     xcb_flush(m_connection);
 }
@@ -78,34 +69,11 @@ void ClickCatcher::place() {
                          values);
 }
 
-void ClickCatcher::restack() {
-    if (!m_window->windowHandle())
-        return;
-    if (m_above == XCB_NONE)
-        m_above = X11::topLevelOf(m_connection, xcb_window_t(m_window->winId()));
-    if (m_above == XCB_NONE)
-        return;
-    const std::uint32_t values[] = {m_above, XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(m_connection, m_id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                         values);
-    xcb_flush(m_connection);
-}
-
 bool ClickCatcher::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window && m_active) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            place();
-            xcb_flush(m_connection);
-            break;
-        case QEvent::Show:
-            m_above = XCB_NONE; // the window manager may have framed it anew
-            restack();
-            break;
-        default:
-            break;
-        }
+    if (watched == m_window && m_active &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        place();
+        xcb_flush(m_connection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -115,28 +83,8 @@ bool ClickCatcher::nativeEventFilter(const QByteArray &type, void *message, qint
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const std::uint8_t kind = event->response_type & 0x7f;
-    if (!m_active) {
-        // A window manager that restarts frames the window anew while the
-        // catcher rests: the frame it knew is gone.
-        if (X11::isReparentOf(message, xcb_window_t(m_window->internalWinId())))
-            m_above = XCB_NONE;
+    if (!m_active)
         return false;
-    }
-    if (kind == XCB_CONFIGURE_NOTIFY || kind == XCB_MAP_NOTIFY || kind == XCB_REPARENT_NOTIFY) {
-        // Any change of the stack may have put a window between the shaped window and the catcher.
-        xcb_window_t changed = XCB_NONE;
-        if (kind == XCB_CONFIGURE_NOTIFY)
-            changed = reinterpret_cast<xcb_configure_notify_event_t *>(event)->window;
-        else if (kind == XCB_MAP_NOTIFY)
-            changed = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
-        else {
-            changed = reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window;
-            m_above = XCB_NONE;
-        }
-        if (changed != m_id)
-            restack();
-        return false;
-    }
 
     QWindow *target = m_window->windowHandle();
     if (!target)

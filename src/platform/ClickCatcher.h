@@ -8,10 +8,10 @@
 class QWidget;
 
 // A shaped window takes the pointer only where it shows. While it must take
-// every click on its area, this input-only X window lies over that area, just
-// above the window in the stacking order, and hands the pointer events it
-// gets to the window as the window's own. Windows stacked above the shaped
-// window stay above it and keep their clicks.
+// every click on its area, this input-only X window lies over that area and
+// hands the pointer events it gets to the window as the window's own. It
+// belongs right above the window in the stacking order (a StackingKeeper puts
+// it there), so windows stacked above the shaped window keep their clicks.
 class ClickCatcher : public QObject, public QAbstractNativeEventFilter {
 public:
     // Serves `window` (a top-level widget) for its life; inactive at first.
@@ -20,6 +20,8 @@ public:
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // The catcher's X window; 0 off X11.
+    std::uint32_t id() const { return m_id; }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
 
@@ -28,14 +30,10 @@ protected:
 
 private:
     void place();
-    void restack();
 
     QWidget *m_window;
     xcb_connection_t *m_connection = nullptr;
-    xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_id = XCB_NONE;
-    xcb_window_t m_above = XCB_NONE; // the window's top-level ancestor (the window manager's frame)
-    std::uint32_t m_rootMask = 0;    // the root's events as selected before the catcher listened there
-    QRect m_native;                  // the catcher's place, in the X server's pixels
+    QRect m_native; // the catcher's place, in the X server's pixels
     bool m_active = false;
 };

@@ -5,7 +5,7 @@
 class QWidget;
 
 // Lends the keyboard to one of the program's windows for a while. Those
-// windows otherwise refuse it (WindowChrome::makeFloatingClearWindow), so that
+// windows otherwise refuse it (WindowChrome::makeFloatingPanel), so that
 // keys keep reaching the program the user works in: a presenter's slides hear
 // Page Down while the drawing lies over them. A window that needs typing
 // borrows the keyboard and gives it back when the typing ends.
@@ -34,13 +34,5 @@ private:
 
 // Whether `window` takes the keyboard when it asks: while a loan of it lives.
 bool isLentTo(const QWidget *window);
-
-// A window manager may focus a window that refuses the keyboard all the same
-// (i3 does where it is clicked) and then aims its commands (close the focused
-// window, say) at it while the keyboard stays with another program's window.
-// From the first call on, a window manager that names such a window of the
-// program active is asked to focus the window that holds the keyboard
-// instead. X11 only; elsewhere nothing.
-void watchWindowManagerFocus();
 
 } // namespace KeyboardFocus

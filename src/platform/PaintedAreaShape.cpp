@@ -2,11 +2,9 @@
 
 #include "platform/Compositing.h"
 #include "platform/WindowChrome.h"
-#include "platform/X11.h"
 
 #include <QBackingStore>
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QVariant>
 #include <qpa/qplatformbackingstore.h>
@@ -48,18 +46,12 @@ PaintedAreaShape::PaintedAreaShape(QWidget *window) : QWidget(window), m_window(
             [this](bool active) { setShaped(!active); });
     setShaped(!Compositing::instance().isActive());
     setVisible(m_shaped);
-    QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-PaintedAreaShape::~PaintedAreaShape() {
-    QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 void PaintedAreaShape::setShaped(bool shaped) {
     if (shaped == m_shaped)
         return;
     m_shaped = shaped;
-    m_frameKnown = false;
     m_shape = QRegion();
     // Painted only while shaped: with a compositing manager it costs nothing.
     setVisible(shaped);
@@ -70,13 +62,11 @@ void PaintedAreaShape::setShaped(bool shaped) {
         child->update();
     if (!shaped) {
         WindowChrome::removeShape(m_window);
-        if (m_window->isVisible())
-            WindowChrome::removeFrameShape(frame());
         return;
     }
     if (m_window->isVisible()) {
         // The window shows whole, black where it is clear: a pass now gives it
-        // and its frame the painted area in one step.
+        // the painted area in one step.
         m_reshape = true;
         m_window->repaint();
         if (!m_reshape)
@@ -89,36 +79,15 @@ void PaintedAreaShape::setShaped(bool shaped) {
     }
 }
 
-const WindowChrome::Frame &PaintedAreaShape::frame() {
-    if (!m_frameKnown) {
-        m_frame = WindowChrome::frameOf(m_window);
-        m_frameKnown = true;
-    }
-    return m_frame;
-}
-
 void PaintedAreaShape::setShape(const QRegion &shape) {
-    // The frame first, so where the window shrinks the frame's own background never shows.
-    WindowChrome::changeFrameShape(frame(), WindowChrome::ShapeChange::set, shape);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, shape);
     m_shape = shape;
-}
-
-bool PaintedAreaShape::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
-    if (type != "xcb_generic_event_t")
-        return false;
-    // A window manager that frames the window (anew, when it restarts) gives it a frame we do not know.
-    if (X11::isReparentOf(message, xcb_window_t(m_window->internalWinId())))
-        m_frameKnown = false;
-    return false;
 }
 
 bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window) {
         if (event->type() == QEvent::Resize)
             setGeometry(m_window->rect());
-        else if (event->type() == QEvent::Hide)
-            m_frameKnown = false; // shown again, it may get a new frame
         else if (event->type() == QEvent::ChildAdded &&
                  static_cast<QChildEvent *>(event)->child()->isWidgetType())
             raise();
@@ -147,11 +116,6 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     // mostly pixels that are already in the shape, and clear ones that never were.
     const QRegion cleared = area.subtracted(painted).intersected(m_shape);
     const QRegion added = painted.subtracted(m_shape);
-    // Pixels leave the frame before the window, so the frame's own background never
-    // shows there. New ones the frame takes when the window manager follows the
-    // window's shape: until then they are hidden, never black, and a drag costs
-    // no second request for each of its frames.
-    WindowChrome::changeFrameShape(frame(), WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
     m_shape = m_shape.subtracted(cleared).united(added);

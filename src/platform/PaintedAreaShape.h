@@ -2,7 +2,6 @@
 
 #include "platform/WindowChrome.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -17,11 +16,8 @@
 // It is a clear child that covers the window and stays above the window's
 // other children, so it is painted last in every paint pass: it takes the
 // pixels the pass painted before the pass is shown, and the screen never
-// sees them premultiplied. The window manager's frame around the window loses
-// pixels in the same step as the window, and gets the whole painted area at
-// once when the window is shaped, so its own background (black) never shows
-// while the window manager has yet to follow the window's shape.
-class PaintedAreaShape : public QWidget, public QAbstractNativeEventFilter {
+// sees them premultiplied.
+class PaintedAreaShape : public QWidget {
     Q_OBJECT
 
 public:
@@ -39,24 +35,18 @@ public:
     // `minAlpha`; they are made opaque in their own colour, the others left as they are.
     static QRegion takeOpaquePixels(QImage &image, const QRect &rect, int minAlpha = kMinAlpha);
 
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     explicit PaintedAreaShape(QWidget *window);
-    ~PaintedAreaShape() override;
     void setShaped(bool shaped);
-    const WindowChrome::Frame &frame();
-    // Gives the window and its frame `shape`, where they may hold more.
+    // Gives the window `shape`, where it may hold more.
     void setShape(const QRegion &shape);
 
     QWidget *m_window;
     bool m_shaped = false;
-    bool m_reshape = false;    // the next pass of the whole window sets the whole shape
-    bool m_frameKnown = false; // since the window was last shown or framed anew
-    WindowChrome::Frame m_frame;
+    bool m_reshape = false; // the next pass of the whole window sets the whole shape
     QRegion m_shape;
 };

@@ -1,11 +1,11 @@
 #include "platform/WindowChrome.h"
 
 #include "platform/Diagnostics.h"
-#include "platform/KeyboardFocus.h"
 #include "platform/Screens.h"
+#include "platform/StackingKeeper.h"
 #include "platform/X11.h"
 
-#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,7 +16,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -27,50 +26,6 @@ namespace {
 
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
 constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
-constexpr const char *kFramesProperty = "quorrivelFramesPassClicks";
-
-using X11::atom;
-
-// Writes the task-bar and pager exclusions into the window's _NET_WM_STATE,
-// keeping what it holds. Only while the window is unmapped: the window manager
-// reads the property as it maps the window (and drops it as it unmaps it), and
-// Qt adds its own states to it as it maps.
-class TaskbarExclusion : public QObject {
-public:
-    using QObject::QObject;
-
-    static void write(QWidget *window) {
-        xcb_connection_t *c = X11::qtConnection();
-        if (!c)
-            return;
-        const auto id = xcb_window_t(window->winId());
-        const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-        std::vector<xcb_atom_t> states;
-        if (auto *reply =
-                xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
-            const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-            if (reply->type == XCB_ATOM_ATOM && reply->format == 32)
-                states.assign(held, held + xcb_get_property_value_length(reply) / 4);
-            free(reply);
-        }
-        for (const char *name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-            const xcb_atom_t skip = atom(c, name);
-            if (std::find(states.begin(), states.end(), skip) == states.end())
-                states.push_back(skip);
-        }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
-                            std::uint32_t(states.size()), states.data());
-        xcb_flush(c);
-    }
-
-protected:
-    // A widget hears of its showing before its window is mapped.
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show && watched == parent())
-            write(static_cast<QWidget *>(watched));
-        return false;
-    }
-};
 
 // The X window a panel that follows the pointer sits in: override-redirect,
 // of the panel's visual, input-transparent, at the panel's frame. The program
@@ -197,85 +152,6 @@ private:
     QRect m_frame;
 };
 
-// Some window managers (fluxbox) put a managed window in a frame of their own
-// and leave the frame's input shape whole, whatever the window's: the clicks
-// the window lets through land on the frame. While the window lets clicks
-// through, its frames (its ancestors below the root) get an empty input shape
-// too, and get their whole one back when it takes clicks again; followed as
-// the window manager frames the window anew.
-class FramesPassClicks : public QObject, public QAbstractNativeEventFilter {
-public:
-    static FramesPassClicks *of(QWidget *window, xcb_connection_t *c) {
-        if (auto *existing =
-                dynamic_cast<FramesPassClicks *>(window->property(kFramesProperty).value<QObject *>()))
-            return existing;
-        auto *frames = new FramesPassClicks(window, c);
-        window->setProperty(kFramesProperty, QVariant::fromValue<QObject *>(frames));
-        return frames;
-    }
-
-    ~FramesPassClicks() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    void setPassesClicks(bool passes) {
-        m_passes = passes;
-        if (passes)
-            emptyFrames();
-        else
-            restoreFrames();
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
-        if (type != "xcb_generic_event_t")
-            return false;
-        // Qt hears of its window's structure changes: a reparenting is a new frame (or none).
-        if (m_passes && X11::isReparentOf(message, m_id))
-            emptyFrames();
-        return false;
-    }
-
-private:
-    FramesPassClicks(QWidget *window, xcb_connection_t *c)
-        : QObject(window), m_connection(c), m_id(xcb_window_t(window->winId())) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-
-    void emptyFrames() {
-        if (!X11::hasExtension(m_connection, &xcb_shape_id))
-            return;
-        const auto frames = X11::ancestorsBelowRoot(m_connection, m_id);
-        if (!frames)
-            return;
-        std::vector<xcb_void_cookie_t> requests;
-        for (const xcb_window_t frame : *frames)
-            requests.push_back(xcb_shape_rectangles_checked(m_connection, XCB_SHAPE_SO_SET,
-                                                            XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                                                            frame, 0, 0, 0, nullptr));
-        takeErrors(requests);
-        // A window manager destroys the frames it takes a window out of; their ids may serve it again.
-        m_emptied = *frames;
-    }
-
-    // Only the frames emptied here get their whole input shape back.
-    void restoreFrames() {
-        std::vector<xcb_void_cookie_t> requests;
-        for (const xcb_window_t frame : std::exchange(m_emptied, {}))
-            requests.push_back(xcb_shape_mask_checked(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                                                      frame, 0, 0, XCB_PIXMAP_NONE));
-        takeErrors(requests);
-    }
-
-    // The window manager may destroy a frame at any time: its error is taken here, not left to Qt.
-    void takeErrors(const std::vector<xcb_void_cookie_t> &requests) {
-        for (const xcb_void_cookie_t request : requests)
-            free(xcb_request_check(m_connection, request));
-    }
-
-    xcb_connection_t *m_connection;
-    xcb_window_t m_id;
-    bool m_passes = false;
-    std::vector<xcb_window_t> m_emptied; // the frames now given an empty input shape
-};
-
 // Qt's connection when the server has the SHAPE extension; says once when it has not.
 xcb_connection_t *shapeConnection() {
     xcb_connection_t *c = X11::qtConnection();
@@ -319,44 +195,11 @@ void changeShape(QWidget *window, ShapeChange change, const QRegion &region) {
     shapeRectangles(c, nativeId(window), change, region);
 }
 
-Frame frameOf(QWidget *window) {
-    xcb_connection_t *c = shapeConnection();
-    if (!c)
-        return {};
-    const xcb_window_t id = nativeId(window);
-    const xcb_window_t frame = X11::topLevelOf(c, id);
-    if (frame == XCB_NONE || frame == id)
-        return {};
-    auto *at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr);
-    if (!at)
-        return {};
-    const Frame result{frame, QPoint(at->dst_x, at->dst_y)};
-    free(at);
-    return result;
-}
-
-void changeFrameShape(const Frame &frame, ShapeChange change, const QRegion &region) {
-    xcb_connection_t *c = shapeConnection();
-    if (!c || !frame.id || (change != ShapeChange::set && region.isEmpty()))
-        return;
-    shapeRectangles(c, frame.id, change, region.translated(frame.offset));
-}
-
-static void removeBoundingShape(xcb_window_t window) {
+void removeShape(QWidget *window) {
     if (xcb_connection_t *c = shapeConnection()) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE);
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, nativeId(window), 0, 0, XCB_PIXMAP_NONE);
         xcb_flush(c);
     }
-}
-
-void removeShape(QWidget *window) {
-    if (shapeConnection())
-        removeBoundingShape(nativeId(window));
-}
-
-void removeFrameShape(const Frame &frame) {
-    if (frame.id)
-        removeBoundingShape(frame.id);
 }
 
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style) {
@@ -394,60 +237,46 @@ bool isFloatingPanel(const QWidget *window) {
     return window->property(kFloatingPanelProperty).toBool();
 }
 
-void makeFloatingClearWindow(QWidget *window) {
-    window->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                           Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    window->setAttribute(Qt::WA_NoSystemBackground);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    keepOutOfTaskbars(window);
-    KeyboardFocus::watchWindowManagerFocus();
-}
-
-void keepOutOfTaskbars(QWidget *window) {
-    if (!X11::qtConnection())
-        return;
-    window->installEventFilter(new TaskbarExclusion(window));
-}
-
-void showOnAllDesktops(QWidget *window) {
-    xcb_connection_t *c = X11::qtConnection();
-    if (!c)
-        return;
-    window->winId(); // creates the native window
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
-    if (window->isVisible()) {
-        // A mapped window asks the window manager through a client message.
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = atom(c, "_NET_WM_DESKTOP");
-        event.data.data32[0] = allDesktops;
-        event.data.data32[1] = 1;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&event));
-    }
-    xcb_flush(c);
-}
-
 void setIgnoresMouseEvents(QWidget *window, bool ignores) {
     window->winId();
     if (QWindow *handle = window->windowHandle())
         handle->setFlag(Qt::WindowTransparentForInput, ignores);
     window->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-    if (xcb_connection_t *c = X11::qtConnection())
-        FramesPassClicks::of(window, c)->setPassesClicks(ignores);
 }
 
 bool ignoresMouseEvents(const QWidget *window) {
     const QWindow *handle = window->windowHandle();
     return handle ? handle->flags().testFlag(Qt::WindowTransparentForInput)
                   : window->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void changeInputUnderPointer(const std::function<void()> &change) {
+    xcb_connection_t *c = X11::qtConnection();
+    // A popup or a drag holds the pointer already: taking it would end their hold.
+    if (!c || QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        change();
+        return;
+    }
+    const xcb_window_t root = X11::root(c);
+    const X11::Reply<xcb_grab_pointer_reply_t> grab(
+        xcb_grab_pointer_reply(c,
+                               xcb_grab_pointer(c, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr));
+    const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    change();
+    // The server finds the window under the pointer anew only as the pointer
+    // moves: a move by one pixel and back, which only the hold hears.
+    const X11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    if (held && pointer) {
+        const std::int16_t dx = pointer->root_x > 0 ? -1 : 1;
+        xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, dx, 0);
+        xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, std::int16_t(-dx), 0);
+    }
+    if (held)
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 void setFrame(QWidget *window, const QRectF &frame) {
@@ -470,6 +299,8 @@ void orderFront(QWidget *window, bool activate) {
     window->show();
     if (PanelCarrier *carrier = PanelCarrier::of(window))
         carrier->place(window, carrier->frame(), true);
+    else if (StackingKeeper *keeper = StackingKeeper::of(window))
+        keeper->place(); // its front lies below other programs' unmanaged windows
     else
         window->raise();
     if (activate)

@@ -16,12 +16,6 @@ xcb_connection_t *qtConnection() {
     return nullptr;
 }
 
-bool isReparentOf(const void *event, xcb_window_t window) {
-    const auto *generic = static_cast<const xcb_generic_event_t *>(event);
-    return (generic->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-           static_cast<const xcb_reparent_notify_event_t *>(event)->window == window;
-}
-
 xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
@@ -86,24 +80,6 @@ bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window) {
     return false;
 }
 
-std::optional<std::vector<xcb_window_t>> ancestorsBelowRoot(xcb_connection_t *connection,
-                                                            xcb_window_t window) {
-    std::vector<xcb_window_t> ancestors;
-    // Frames are nested a few deep at most; the bound keeps a tree that changes meanwhile from holding us.
-    for (int depth = 0; depth < 16; ++depth) {
-        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!tree)
-            return std::nullopt;
-        window = tree->parent;
-        const xcb_window_t root = tree->root;
-        free(tree);
-        if (window == root || window == XCB_NONE)
-            return ancestors;
-        ancestors.push_back(window);
-    }
-    return std::nullopt;
-}
-
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
     std::vector<xcb_rectangle_t> rects;
     rects.reserve(size_t(region.rectCount()));
@@ -111,13 +87,6 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region) {
         rects.push_back(
             {std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
     return rects;
-}
-
-xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window) {
-    const auto frames = ancestorsBelowRoot(connection, window);
-    if (!frames)
-        return XCB_NONE;
-    return frames->empty() ? window : frames->back();
 }
 
 } // namespace X11

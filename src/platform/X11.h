@@ -20,10 +20,6 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-// Whether `event` (an xcb event) tells that `window` was given another parent:
-// a window manager framed it, framed it anew after a restart, or let it go.
-bool isReparentOf(const void *event, xcb_window_t window);
-
 // The atom named `name`, made when the server has none yet; XCB_ATOM_NONE
 // when the server does not answer.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name);
@@ -40,11 +36,6 @@ bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension);
 // lies below: with SHAPE, else with XFixes; false when the server has neither.
 bool passClicksThrough(xcb_connection_t *connection, xcb_window_t window);
 
-// The ancestors of `window` below the root, its parent first: the frames a
-// window manager put it in; empty for a child of the root, nothing when the window is gone.
-std::optional<std::vector<xcb_window_t>> ancestorsBelowRoot(xcb_connection_t *connection,
-                                                            xcb_window_t window);
-
 // A display name taken apart as a connection reads it: ":0.1" is screen 1 of
 // server 0 on this machine. A local server has no host, whichever way it was
 // written (":0", "unix:0").
@@ -60,10 +51,6 @@ std::optional<DisplayName> parseDisplayName(const QString &name);
 // picks it; the first screen when the server has no such screen.
 int displayScreenNumber();
 xcb_screen_t *screen(xcb_connection_t *connection, int number);
-
-// The child of the root that holds `window` (the window manager's frame
-// around it, or the window itself when it has none); XCB_NONE when the window is gone.
-xcb_window_t topLevelOf(xcb_connection_t *connection, xcb_window_t window);
 
 // The rectangles of `region`, as requests that take a list of them want them.
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region);

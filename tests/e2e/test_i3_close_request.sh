@@ -1,8 +1,8 @@
-# On i3, which focuses the overlay where it is clicked: i3 is asked to focus
-# the window that holds the keyboard again, so that its kill binding closes
-# that window (the slides), not the overlay; a close request aimed at the
-# overlay itself is refused. The overlay and its drawing stay, annotation
-# goes off and on as before, and the program goes on.
+# On i3: the window manager leaves the overlay alone. A stroke leaves the
+# focus with the slides, so i3's kill binding closes them, not the overlay; a
+# kill aimed at the overlay by its title finds no window among i3's. The overlay
+# and its drawing stay, annotation goes off and on as before, and the program
+# goes on.
 source "${0%/*}/lib.sh"
 
 start_i3_desktop
@@ -12,8 +12,7 @@ wait_for_tray_icon
 start_key_counter
 
 stroke_shown() { shows "$1" "$2" "${CYAN[@]}"; }
-# stroke <y>: annotation on, a stroke at height y over the slides; i3 focuses
-# the overlay at the press, and then the slides again.
+# stroke <y>: annotation on, a stroke at height y over the slides, which keep the focus.
 stroke() {
     if ! setting_is isAnnotationEnabled true; then
         press_shortcut super+shift+s
@@ -24,7 +23,7 @@ stroke() {
     wait_while 5 "the overlay to take the mouse" pointer_lands_on "$KEY_COUNTER" 500 "$1"
     drag 500 "$1" 700 "$1"
     wait_until 5 "the stroke at $1 to show" stroke_shown 600 "$1"
-    wait_until 5 "i3 to focus the slides again after the stroke" key_counter_active
+    key_counter_active || fail "a stroke took the focus from the slides (active: $XQ)"
 }
 # The overlay is there with both strokes after <what>, and annotation goes off and on.
 overlay_kept() {
@@ -39,9 +38,11 @@ overlay_kept() {
 }
 
 stroke 300
+I3_TREE=$(i3-msg -t get_tree) || fail "i3-msg get_tree"
+[[ $I3_TREE != *'"Quorrivel Overlay"'* ]] || fail "i3 manages the overlay"
 i3-msg -q '[title="^Quorrivel Overlay$"] kill' || fail "i3-msg kill"
 overlay_kept "a close request aimed at it"
-wait_until 5 "i3 to focus the slides again" key_counter_active
+key_counter_active || fail "the slides lost the focus (active: $XQ)"
 
 stroke 400
 xdotool key alt+shift+q # i3's kill binding

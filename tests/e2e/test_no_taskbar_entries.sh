@@ -43,20 +43,23 @@ check_listing() {
                 [[ $skip == - ]] || fail "$1: the settings window is kept out of task bars ($skip)"
             else
                 [[ $skip == TP ]] || fail "$1: '$title' ($id) is listed in task bars or pagers: $XQ"
-                [[ $id == "$OVERLAY" ]] && overlay_seen=1
+                [[ $id == "$OVERLAY" ]] && fail "$1: the window manager manages the overlay: $XQ"
             fi
             ;;
-        override) overrides=$((overrides + 1)) ;;
+        override)
+            overrides=$((overrides + 1))
+            [[ $id == "$OVERLAY" ]] && overlay_seen=1
+            ;;
         other) [[ $title == Quorrivel ]] || fail "$1: '$title' ($id) is neither managed nor left alone: $XQ" ;;
         esac
     done
-    ((overlay_seen)) || fail "$1: the overlay was not found among the listed windows: $XQ"
+    ((overlay_seen)) || fail "$1: the overlay is not among the windows left alone: $XQ"
     ((settings_seen)) || fail "$1: the settings window is not listed: $XQ"
     ((overrides >= $2)) || fail "$1: only $overrides override-redirect windows: $XQ"
 }
 
-# The halo's window, the spotlight and the lens.
-check_listing "every aid on" 3
+# The overlay, the halo's window, the spotlight and the lens.
+check_listing "every aid on" 4
 
 # The colour menu and the colour picker: each is one more window, left alone.
 # newest_popup <what is open> <n>: checks the listing and puts the
@@ -77,12 +80,12 @@ newest_popup() {
     ((count >= $2))
 }
 click_control "push button" "Color"
-wait_until 5 "the colour menu to open" newest_popup "the colour menu open" 4
+wait_until 5 "the colour menu to open" newest_popup "the colour menu open" 5
 menu=$POPUP
 window_info -id "$menu" || fail "the colour menu went away"
 # "Custom Color..." is the menu's last row.
 xdotool mousemove $((WIN_X + 40)) $((WIN_Y + WIN_H - 14)) click 1
-picker_open() { newest_popup "the colour picker open" 4 && [[ $POPUP != "$menu" ]] && window_viewable -id "$POPUP"; }
+picker_open() { newest_popup "the colour picker open" 5 && [[ $POPUP != "$menu" ]] && window_viewable -id "$POPUP"; }
 wait_until 5 "the colour picker to open" picker_open
 xdotool key Escape
 program_running || fail "the program ended"

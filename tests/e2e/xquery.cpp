@@ -11,7 +11,7 @@
 //   tray-icons <panel>      how many windows below <panel> are of that class
 //   menu-open               "1" when a viewable child of the root of instance "quorrivel" is named
 //                           "Quorrivel" (one of the program's menus), else "0"
-//   child <parent> <id>     "1" when <id> is a child of <parent>, else "0"
+//   child <parent> <id>     "1" when <id> is a child of <parent>, a window below the root (a frame), else "0"
 //   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
 //   focus                   the X input focus as a number (0 for none, 1 for the pointer's root)
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
@@ -440,6 +440,8 @@ std::string answer(const std::string &line) {
         if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) ||
             !parseId(rest.substr(gap + 1), other))
             return "?";
+        if (id == screen->root)
+            return "0"; // it holds every window the window manager leaves alone, and frames none
         for (xcb_window_t kid : children(id))
             if (kid == other)
                 return "1";

@@ -75,63 +75,6 @@ TEST_F(OverlayWindowTest, ComesUpAnnotatingWithTheToolbarNearTheTopRightCorner) 
     EXPECT_NEAR(QRectF(toolbar->geometry()).center().y(), 50, 1);
 }
 
-namespace {
-
-// Moves the window as a window manager does, behind the program's back, and
-// waits until the window has heard of it.
-class WindowManagerMoves : public QObject {
-public:
-    explicit WindowManagerMoves(QWidget *window) : m_window(window) { window->installEventFilter(this); }
-
-    bool move(const QPoint &to) {
-        m_heard = false;
-        m_to = to;
-        m_window->windowHandle()->setPosition(to);
-        return QTest::qWaitFor([this] { return m_heard; }, 2000);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Move && static_cast<QMoveEvent *>(event)->pos() == m_to)
-            m_heard = true;
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    QPoint m_to;
-    bool m_heard = false;
-};
-
-} // namespace
-
-TEST_F(OverlayWindowTest, AsksOnceToBePutBackWhereTheWindowManagerMovedItFrom) {
-    Screens::setTestScreens({QRectF(0, 0, 800, 600)});
-    const QRectF frame(0, 0, 800, 580);
-    OverlayWindow window(settings, frame);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    WindowManagerMoves windowManager(&window);
-    const QPoint home = window.geometry().topLeft();
-    const auto placedAt = [&](const QRectF &expected) {
-        return QTest::qWaitFor([&] { return WindowChrome::frame(&window) == expected; }, 2000);
-    };
-    // A window manager that centres the window as it maps it, then grants moves.
-    ASSERT_TRUE(windowManager.move(home + QPoint(0, 10)));
-    EXPECT_TRUE(placedAt(frame)) << "not asked back";
-    // One that keeps its own place for the window is not asked again and again.
-    ASSERT_TRUE(windowManager.move(home + QPoint(0, 5)));
-    QTest::qWait(50);
-    EXPECT_EQ(window.geometry().topLeft(), home + QPoint(0, 5)) << "asked again";
-    // A new place to cover is asked for once more.
-    Screens::setTestScreens({QRectF(0, 0, 1024, 768)});
-    window.screenConfigurationChanged();
-    ASSERT_TRUE(placedAt(QRectF(0, 0, 1024, 768)));
-    ASSERT_TRUE(windowManager.move(QPoint(0, 10)));
-    EXPECT_TRUE(placedAt(QRectF(0, 0, 1024, 768))) << "not asked back after a new place";
-    Screens::setTestScreens({});
-}
-
 TEST_F(OverlayWindowTest, TheToolbarComesBackToItsPlaceWhenTheScreenGrowsAgain) {
     const QRectF large(0, 0, 1920, 1080), small(0, 0, 1280, 800);
     struct Case {

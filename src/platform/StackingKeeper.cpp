@@ -1,0 +1,580 @@
+#include "platform/StackingKeeper.h"
+
+#include "platform/X11.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace Stacking {
+
+std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept) {
+    std::vector<int> places;
+    for (const std::uint32_t id : kept) {
+        const auto at =
+            std::find_if(stack.begin(), stack.end(), [id](const Window &w) { return w.id == id; });
+        if (at != stack.end() && at->mapped)
+            places.push_back(int(at - stack.begin()));
+    }
+    if (places.empty())
+        return std::nullopt;
+    const auto isKept = [&](int i) { return std::find(places.begin(), places.end(), i) != places.end(); };
+    const auto counts = [&](int i) { return stack[size_t(i)].mapped && !isKept(i); };
+    const int count = int(stack.size());
+    // An unmanaged window of another program below every managed one lies on
+    // the desktop (its picture), not over it as a locker does.
+    int lowestManaged = count;
+    for (int i = count - 1; i >= 0; --i)
+        if (counts(i) && stack[size_t(i)].kind != Kind::unmanaged)
+            lowestManaged = i;
+    if (lowestManaged == count)
+        lowestManaged = -1; // no managed window at all: no telling, none lies on the desktop
+    // The floor: the topmost managed window of another program, or window on the desktop.
+    int floor = -1;
+    for (int i = 0; i < count; ++i) {
+        const Window &w = stack[size_t(i)];
+        if (counts(i) && !w.ours &&
+            (w.kind == Kind::managed || (w.kind == Kind::unmanaged && i < lowestManaged)))
+            floor = i;
+    }
+    // Above the floor, another program's unmanaged windows and the program's
+    // own managed ones (its settings window) stay above the kept windows.
+    const auto staysAbove = [&](int i) {
+        const Window &w = stack[size_t(i)];
+        return counts(i) && (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged);
+    };
+    bool inPlace = std::is_sorted(places.begin(), places.end()) && places.front() > floor;
+    for (int i = floor + 1; inPlace && i < places.back(); ++i)
+        inPlace = !staysAbove(i);
+    if (inPlace)
+        return std::nullopt;
+    return Restack{floor < 0 ? 0 : stack[size_t(floor)].id};
+}
+
+void RootStack::reset(const std::vector<Child> &children) {
+    std::vector<Entry> entries;
+    entries.reserve(children.size());
+    for (const Child &child : children) {
+        Entry entry = make(child.id, child.overrideRedirect);
+        entry.child.mapped = child.mapped;
+        // What is known of a window that stays is kept.
+        if (const Entry *known = find(child.id);
+            known && known->child.overrideRedirect == child.overrideRedirect) {
+            entry.kind = known->kind;
+            entry.ours = known->ours;
+        }
+        entries.push_back(entry);
+    }
+    m_entries = std::move(entries);
+    m_stale = false;
+}
+
+RootStack::Entry RootStack::make(std::uint32_t id, bool overrideRedirect) const {
+    Entry entry;
+    entry.child = {id, overrideRedirect, false};
+    entry.ours = m_isOurs(id);
+    return entry;
+}
+
+const RootStack::Entry *RootStack::find(std::uint32_t id) const {
+    const auto at =
+        std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.child.id == id; });
+    return at == m_entries.end() ? nullptr : &*at;
+}
+
+RootStack::Entry *RootStack::find(std::uint32_t id) {
+    return const_cast<Entry *>(std::as_const(*this).find(id));
+}
+
+bool RootStack::isOverrideRedirect(std::uint32_t id) const {
+    const Entry *entry = find(id);
+    return entry && entry->child.overrideRedirect;
+}
+
+RootStack::Entry RootStack::take(std::uint32_t id) {
+    const auto at =
+        std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.child.id == id; });
+    Entry entry = *at;
+    m_entries.erase(at);
+    return entry;
+}
+
+void RootStack::insertAbove(Entry entry, std::uint32_t above) {
+    if (above == 0) {
+        m_entries.insert(m_entries.begin(), entry);
+        return;
+    }
+    const auto at = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [above](const Entry &e) { return e.child.id == above; });
+    if (at == m_entries.end()) {
+        m_stale = true;
+        m_entries.push_back(entry);
+        return;
+    }
+    m_entries.insert(at + 1, entry);
+}
+
+bool RootStack::created(std::uint32_t id, bool overrideRedirect) {
+    // A new window is unmapped, on top of its siblings.
+    if (!find(id))
+        m_entries.push_back(make(id, overrideRedirect));
+    return false;
+}
+
+bool RootStack::destroyed(std::uint32_t id) {
+    const Entry *entry = find(id);
+    if (!entry)
+        return false;
+    return take(id).child.mapped;
+}
+
+bool RootStack::reparented(std::uint32_t id, bool toRoot, bool overrideRedirect) {
+    const bool wasMapped = destroyed(id);
+    // One given to the root comes on top, unmapped; it maps (a notice follows) if it was.
+    if (toRoot)
+        m_entries.push_back(make(id, overrideRedirect));
+    return wasMapped;
+}
+
+bool RootStack::mapped(std::uint32_t id, bool overrideRedirect) {
+    Entry *entry = find(id);
+    if (!entry) {
+        m_stale = true;
+        return true;
+    }
+    entry->child.mapped = true;
+    // A window manager maps its frame once the window is in it: asked anew.
+    entry->child.overrideRedirect = overrideRedirect;
+    entry->kind.reset();
+    return true;
+}
+
+bool RootStack::unmapped(std::uint32_t id) {
+    Entry *entry = find(id);
+    if (!entry) {
+        m_stale = true;
+        return true;
+    }
+    return std::exchange(entry->child.mapped, false);
+}
+
+bool RootStack::configured(std::uint32_t id, std::uint32_t above, bool overrideRedirect) {
+    const auto at =
+        std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.child.id == id; });
+    if (at == m_entries.end()) {
+        m_stale = true;
+        return true;
+    }
+    const std::uint32_t below = at == m_entries.begin() ? 0 : (at - 1)->child.id;
+    if (below == above && at->child.overrideRedirect == overrideRedirect)
+        return false; // moved or resized only
+    Entry entry = take(id);
+    if (entry.child.overrideRedirect != overrideRedirect)
+        entry.kind.reset();
+    entry.child.overrideRedirect = overrideRedirect;
+    const bool mapped = entry.child.mapped;
+    insertAbove(entry, above);
+    return mapped;
+}
+
+bool RootStack::circulated(std::uint32_t id, bool toTop) {
+    if (!find(id)) {
+        m_stale = true;
+        return true;
+    }
+    Entry entry = take(id);
+    const bool mapped = entry.child.mapped;
+    if (toTop)
+        m_entries.push_back(entry);
+    else
+        m_entries.insert(m_entries.begin(), entry);
+    return mapped;
+}
+
+std::vector<std::uint32_t> RootStack::unclassified() const {
+    std::vector<std::uint32_t> ids;
+    for (const Entry &e : m_entries)
+        if (e.child.mapped && !e.ours && !e.kind)
+            ids.push_back(e.child.id);
+    return ids;
+}
+
+void RootStack::classify(std::uint32_t id, Kind kind, bool ours) {
+    if (Entry *entry = find(id)) {
+        entry->kind = kind;
+        entry->ours = ours || m_isOurs(id);
+    }
+}
+
+std::vector<Window> RootStack::windows() const {
+    std::vector<Window> windows;
+    windows.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        windows.push_back({e.child.id,
+                           e.kind.value_or(e.child.overrideRedirect ? Kind::unmanaged : Kind::managed),
+                           e.ours, e.child.mapped});
+    return windows;
+}
+
+void RestackBudget::refill(double now) {
+    m_tokens = std::min(m_burst, m_tokens + (now - m_last) * m_perSecond);
+    m_last = now;
+}
+
+// Rounding must never leave a restack short of a whole one for ever.
+constexpr double kWhole = 1 - 1e-9;
+
+bool RestackBudget::take(double now) {
+    refill(now);
+    if (m_tokens < kWhole)
+        return false;
+    m_tokens -= 1;
+    return true;
+}
+
+double RestackBudget::nextAt(double now) const {
+    const double tokens = std::min(m_burst, m_tokens + (now - m_last) * m_perSecond);
+    return tokens >= kWhole ? now : now + (1 - tokens) / m_perSecond;
+}
+
+} // namespace Stacking
+
+namespace {
+
+constexpr const char *kKeeperProperty = "quorrivelStackingKeeper";
+
+// A burst covers a window manager restarting (each window framed anew) or a
+// quick round of window switching; a rival that raises itself over the
+// window each time it is raised gets two answers a second.
+constexpr int kRestackBurst = 8;
+constexpr double kRestacksPerSecond = 2;
+
+// How deep a window manager nests the window it manages in its frame.
+constexpr int kFrameDepth = 3;
+
+using X11::Reply;
+
+template <typename T> Reply<T> answer(T *reply, xcb_generic_error_t *error) {
+    std::free(error); // a window that went meanwhile: no answer, no harm
+    return Reply<T>(reply);
+}
+
+// The window in `window` (or `window` itself), a few levels down, that has
+// WM_STATE: the window a window manager manages in that frame; none if none.
+xcb_window_t managedWindowIn(xcb_connection_t *c, xcb_window_t window, xcb_atom_t wmState) {
+    std::vector<xcb_window_t> level{window};
+    for (int depth = 0; depth <= kFrameDepth && !level.empty(); ++depth) {
+        std::vector<xcb_get_property_cookie_t> states;
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (const xcb_window_t w : level) {
+            states.push_back(xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            trees.push_back(xcb_query_tree(c, w));
+        }
+        xcb_window_t found = XCB_NONE;
+        for (size_t i = 0; i < level.size(); ++i) {
+            xcb_generic_error_t *error = nullptr;
+            const auto reply = answer(xcb_get_property_reply(c, states[i], &error), error);
+            if (reply && reply->type != XCB_ATOM_NONE && found == XCB_NONE)
+                found = level[i];
+        }
+        std::vector<xcb_window_t> next;
+        for (const auto cookie : trees) {
+            xcb_generic_error_t *error = nullptr;
+            const auto tree = answer(xcb_query_tree_reply(c, cookie, &error), error);
+            if (!tree)
+                continue;
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        if (found != XCB_NONE)
+            return found;
+        level = std::move(next);
+    }
+    return XCB_NONE;
+}
+
+// The atoms of a property of `window` that holds atoms.
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property) {
+    xcb_generic_error_t *error = nullptr;
+    const auto reply = answer(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 32), &error),
+        error);
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
+        return {};
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// The window the window manager names as its own (EWMH), XCB_NONE without one.
+xcb_window_t windowManagerCheck(xcb_connection_t *c, xcb_window_t root) {
+    xcb_generic_error_t *error = nullptr;
+    const auto reply = answer(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, X11::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+            &error),
+        error);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) != 4)
+        return XCB_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+} // namespace
+
+StackingKeeper::StackingKeeper(QWidget *window)
+    : QObject(window), m_stack([this](std::uint32_t id) { return isOurs(id); }),
+      m_budget(kRestackBurst, kRestacksPerSecond) {
+    window->setProperty(kKeeperProperty, QVariant::fromValue<QObject *>(this));
+    m_connection = X11::qtConnection();
+    if (!m_connection)
+        return;
+    m_clock.start();
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    m_ownIdBase = setup->resource_id_base;
+    m_ownIdMask = setup->resource_id_mask;
+    m_root = X11::root(m_connection);
+    m_kept.push_back(std::uint32_t(window->winId()));
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    connect(m_checkTimer, &QTimer::timeout, this, [this] { check(); });
+    // The root tells of every change of its children's stacking; Qt's own choice of its events is kept.
+    const auto attributes =
+        answer(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root),
+                                               nullptr),
+               nullptr);
+    const std::uint32_t mask =
+        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    readStack();
+}
+
+StackingKeeper::~StackingKeeper() {
+    if (m_connection)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+StackingKeeper *StackingKeeper::of(const QWidget *window) {
+    return dynamic_cast<StackingKeeper *>(window->property(kKeeperProperty).value<QObject *>());
+}
+
+void StackingKeeper::alsoKeep(std::uint32_t id) {
+    m_kept.push_back(id);
+}
+
+bool StackingKeeper::isOurs(std::uint32_t id) const {
+    return (id & ~m_ownIdMask) == m_ownIdBase;
+}
+
+double StackingKeeper::now() const {
+    return double(m_clock.nsecsElapsed()) / 1e9;
+}
+
+void StackingKeeper::place() {
+    if (!m_connection)
+        return;
+    // Mapped just now, perhaps: the server has it once it answers.
+    readKeptMapping();
+    check();
+}
+
+bool StackingKeeper::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
+    if (type == "xcb_generic_event_t")
+        follow(message);
+    return false;
+}
+
+void StackingKeeper::follow(const void *message) {
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    std::uint32_t window = 0;
+    bool changed = false;
+    switch (event->response_type & 0x7f) {
+    case XCB_CREATE_NOTIFY: {
+        const auto *e = static_cast<const xcb_create_notify_event_t *>(message);
+        if (e->parent != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.created(e->window, e->override_redirect);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
+        if (e->event != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.destroyed(e->window);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto *e = static_cast<const xcb_reparent_notify_event_t *>(message);
+        if (e->event != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.reparented(e->window, e->parent == m_root, e->override_redirect);
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto *e = static_cast<const xcb_map_notify_event_t *>(message);
+        if (e->event != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.mapped(e->window, e->override_redirect);
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto *e = static_cast<const xcb_unmap_notify_event_t *>(message);
+        if (e->event != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.unmapped(e->window);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto *e = static_cast<const xcb_configure_notify_event_t *>(message);
+        if (e->event != m_root || e->window == m_root)
+            return;
+        window = e->window;
+        changed = m_stack.configured(e->window, e->above_sibling, e->override_redirect);
+        break;
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto *e = static_cast<const xcb_circulate_notify_event_t *>(message);
+        if (e->event != m_root)
+            return;
+        window = e->window;
+        changed = m_stack.circulated(e->window, e->place == XCB_PLACE_ON_TOP);
+        break;
+    }
+    default:
+        return;
+    }
+    // The program's other windows may go anywhere: the halo, raised at every move of the pointer, asks
+    // nothing.
+    const bool kept = std::find(m_kept.begin(), m_kept.end(), window) != m_kept.end();
+    if ((changed && (kept || !isOurs(window))) || m_stack.isStale())
+        scheduleCheck();
+}
+
+void StackingKeeper::scheduleCheck(int delayMs) {
+    if (m_checkTimer->isActive() && m_checkTimer->remainingTime() <= delayMs)
+        return;
+    m_checkTimer->start(delayMs);
+}
+
+void StackingKeeper::check() {
+    if (m_stack.isStale() && !readStack())
+        return;
+    classifyUnknown();
+    const auto restack = Stacking::restackFor(m_stack.windows(), m_kept);
+    if (!restack)
+        return;
+    const double t = now();
+    if (!m_budget.take(t)) {
+        scheduleCheck(int(std::ceil((m_budget.nextAt(t) - t) * 1000)));
+        return;
+    }
+    this->restack(*restack);
+}
+
+bool StackingKeeper::readStack() {
+    const auto tree =
+        answer(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_get_window_attributes(m_connection, children[i]));
+    std::vector<Stacking::RootStack::Child> listed;
+    for (int i = 0; i < count; ++i) {
+        xcb_generic_error_t *error = nullptr;
+        const auto attributes =
+            answer(xcb_get_window_attributes_reply(m_connection, cookies[size_t(i)], &error), error);
+        if (attributes)
+            listed.push_back({children[i], bool(attributes->override_redirect),
+                              attributes->map_state != XCB_MAP_STATE_UNMAPPED});
+    }
+    m_stack.reset(listed);
+    return true;
+}
+
+void StackingKeeper::readKeptMapping() {
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (const std::uint32_t id : m_kept)
+        cookies.push_back(xcb_get_window_attributes(m_connection, id));
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+        xcb_generic_error_t *error = nullptr;
+        const auto attributes =
+            answer(xcb_get_window_attributes_reply(m_connection, cookies[i], &error), error);
+        if (!attributes)
+            continue;
+        if (attributes->map_state != XCB_MAP_STATE_UNMAPPED)
+            m_stack.mapped(m_kept[i], attributes->override_redirect);
+        else
+            m_stack.unmapped(m_kept[i]);
+    }
+}
+
+void StackingKeeper::classifyUnknown() {
+    const std::vector<std::uint32_t> unknown = m_stack.unclassified();
+    if (unknown.empty())
+        return;
+    const xcb_atom_t wmState = X11::atom(m_connection, "WM_STATE");
+    const xcb_atom_t windowType = X11::atom(m_connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = X11::atom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    // Ids of one client share their upper bits (the mask the server gave us is everyone's).
+    const xcb_window_t check = windowManagerCheck(m_connection, m_root);
+    const auto byWindowManager = [&](xcb_window_t id) {
+        return check != XCB_NONE && (id & ~m_ownIdMask) == (check & ~m_ownIdMask);
+    };
+    for (const std::uint32_t id : unknown) {
+        Stacking::Kind kind = Stacking::Kind::managed;
+        if (const xcb_window_t managed = managedWindowIn(m_connection, id, wmState); managed != XCB_NONE) {
+            const auto types = atomsOf(m_connection, managed, windowType);
+            if (std::find(types.begin(), types.end(), dock) != types.end())
+                kind = Stacking::Kind::aside;
+            m_stack.classify(id, kind, isOurs(managed)); // the settings window's frame is the program's too
+            continue;
+        } else if (byWindowManager(id)) {
+            kind = Stacking::Kind::aside; // its containers (i3), menus, tool bar (fluxbox)
+        } else if (m_stack.isOverrideRedirect(id)) {
+            kind = Stacking::Kind::unmanaged;
+        }
+        m_stack.classify(id, kind);
+    }
+}
+
+void StackingKeeper::restack(const Stacking::Restack &restack) {
+    std::vector<xcb_void_cookie_t> requests;
+    std::uint32_t sibling = restack.sibling;
+    for (const std::uint32_t id : m_kept) {
+        if (sibling == 0) {
+            const std::uint32_t values[] = {XCB_STACK_MODE_BELOW};
+            requests.push_back(
+                xcb_configure_window_checked(m_connection, id, XCB_CONFIG_WINDOW_STACK_MODE, values));
+        } else {
+            const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+            requests.push_back(xcb_configure_window_checked(
+                m_connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
+        }
+        m_stack.configured(id, sibling, true);
+        sibling = id;
+    }
+    // A sibling that went meanwhile: its error is taken here, and the stack read anew.
+    bool failed = false;
+    for (const xcb_void_cookie_t request : requests)
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, request)) {
+            failed = true;
+            std::free(error);
+        }
+    if (failed) {
+        m_stack.markStale();
+        scheduleCheck();
+    }
+}
