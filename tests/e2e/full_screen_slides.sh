@@ -70,16 +70,16 @@ overlay_unlisted() {
             fail "$1: the window manager lists '$title' ($id): $XQ"
     done
 }
-# choose_tool <tool button's name> <Down presses> <tool>: the tool, from the
-# toolbar's menu, which holds the keyboard only while it is open.
+# choose_tool <tool button's name> <Down presses> <tool> <when>: the tool,
+# from the toolbar's menu, which holds the keyboard only while it is open.
 choose_tool() {
     local -a keys=()
     while ((${#keys[@]} < $2)); do keys+=(Down); done
     click_control "push button" "$1"
-    wait_until 5 "the tool menu to open" menu_is_open
+    wait_until 5 "the tool menu to open $4" menu_is_open
     xdotool key "${keys[@]}" Return
     wait_for_setting selectedTool "$3"
-    wait_while 5 "the tool menu to close" menu_is_open
+    wait_while 5 "the tool menu to close $4" menu_is_open
 }
 
 # annotate_over_the_slides <y> <when>: with annotation on over the full-screen
@@ -105,7 +105,7 @@ annotate_over_the_slides() {
 
     # The text tool's field borrows the keyboard while text is typed. Of what
     # is typed, c would turn mupdf's page grey.
-    choose_tool Pen 4 text
+    choose_tool Pen 4 text "$when"
     slides_keep_the_keyboard "the tool menu $when"
     text_drawn 300 "$text_y" && fail "the screen shows the stroke colour where the text goes $when"
     xdotool mousemove 300 "$text_y" click 1
@@ -119,16 +119,16 @@ annotate_over_the_slides() {
     turn_slides +1 key Next
     stroke_shows 450 "$y" || fail "the stroke drawn $when went under the slides after the text"
     text_drawn 300 "$text_y" || fail "the text typed $when went under the slides"
-    choose_tool Text 1 pen
+    choose_tool Text 1 pen "$when"
     overlay_unlisted "annotating $when"
 
     press_shortcut super+shift+s
     wait_for_setting isAnnotationEnabled false
     stroke_shows 450 "$y" || fail "the stroke drawn $when vanished when annotation went off"
     slide_is_shown || fail "the slides do not show once annotation went off $when"
-    # Beside the drawing and on it, the wheel turns the slides.
-    turn_slides +1 mousemove 900 "$y" click 5
+    # On the drawing and beside it, the wheel turns the slides.
     turn_slides -1 mousemove 450 "$y" click 4
+    turn_slides +1 mousemove 900 "$y" click 5
     slides_keep_the_keyboard "switching annotation off $when"
     overlay_unlisted "annotation off $when"
 }
@@ -137,6 +137,12 @@ annotate_over_the_slides() {
 # follows the mouse. The slides, back in a window, sit beside another
 # program's window (the key counter); annotation goes off while the pointer
 # rests over that other window, and the keyboard stays with the slides.
+side_by_side() {
+    local slides_right
+    window_info -id "$SLIDES" || return 1
+    slides_right=$((WIN_X + WIN_W))
+    window_info -id "$KEY_COUNTER" && ((WIN_X >= slides_right))
+}
 keyboard_stays_beside_another_window() {
     local heard
     toggle_full_screen
@@ -144,8 +150,13 @@ keyboard_stays_beside_another_window() {
     # Side by side, where the window manager leaves the placing to programs.
     xdotool windowsize "$SLIDES" $((SCREEN_WIDTH / 2 - 20)) 600 windowmove "$SLIDES" 0 0 \
         windowmove "$KEY_COUNTER" $((SCREEN_WIDTH / 2 + 20)) 100
+    wait_until 5 "the slides and the other window to sit side by side" side_by_side
     window_info -id "$SLIDES" || fail "the slides' window is gone"
     local slides_centre=("$CENTRE_X" "$CENTRE_Y")
+    # The pointer goes over the other window, then into the slides, which the
+    # window manager focuses as it enters.
+    window_info -id "$KEY_COUNTER" || fail "the key counter's window is gone"
+    wait_until 5 "the pointer to reach the other window" pointer_lands_on "$KEY_COUNTER" "$CENTRE_X" "$CENTRE_Y"
     xdotool mousemove "${slides_centre[@]}"
     wait_until 5 "the slides to take the keyboard where the pointer went" holds_the_keyboard "$SLIDES"
     press_shortcut super+shift+s

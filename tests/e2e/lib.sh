@@ -732,7 +732,7 @@ focus_slides() {
 # dpi, a pixel a point, so full screen a page fills the screen to its edges and
 # a look at the screen tells which page shows. Sets SLIDES to mupdf's window
 # and SLIDE to the page it shows (1), once the viewer holds the keyboard.
-SLIDE_COLOURS=("230 120 20" "120 40 160" "240 220 40" "40 150 60" "230 80 150" "150 90 40")
+SLIDE_COLOURS=("230 120 20" "120 40 160" "240 220 40" "40 150 60" "230 80 150" "150 90 40" "200 40 40" "160 160 40")
 start_pdf_slides() {
     local colour
     local -a pages=()
@@ -760,6 +760,7 @@ viewer_window_shows() {
 slide_shows() {
     local page=$1
     shift
+    ((page >= 1 && page <= ${#SLIDE_COLOURS[@]})) || fail "the slides have no page $page"
     read_screen "$@"
     while (($# >= 2)); do
         # shellcheck disable=SC2086 # three numbers
