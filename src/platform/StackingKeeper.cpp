@@ -326,7 +326,7 @@ xcb_window_t windowManagerCheck(xcb_connection_t *c, xcb_window_t root) {
 } // namespace
 
 StackingKeeper::StackingKeeper(QWidget *window)
-    : QObject(window), m_window(window), m_stack([this](std::uint32_t id) { return isOurs(id); }),
+    : QObject(window), m_stack([this](std::uint32_t id) { return isOurs(id); }),
       m_budget(kRestackBurst, kRestacksPerSecond) {
     window->setProperty(kKeeperProperty, QVariant::fromValue<QObject *>(this));
     m_connection = X11::qtConnection();

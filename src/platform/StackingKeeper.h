@@ -162,7 +162,6 @@ private:
     double now() const;
     bool isOurs(std::uint32_t id) const;
 
-    QWidget *m_window;
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     std::uint32_t m_ownIdBase = 0;

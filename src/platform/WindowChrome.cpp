@@ -5,7 +5,6 @@
 #include "platform/StackingKeeper.h"
 #include "platform/X11.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +16,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -28,8 +26,6 @@ namespace {
 
 constexpr const char *kFloatingPanelProperty = "quorrivelFloatingPanel";
 constexpr const char *kCarrierProperty = "quorrivelPanelCarrier";
-
-using X11::atom;
 
 // The X window a panel that follows the pointer sits in: override-redirect,
 // of the panel's visual, input-transparent, at the panel's frame. The program

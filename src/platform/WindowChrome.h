@@ -20,9 +20,11 @@ struct FloatingPanelStyle {
     bool followsPointer = false;
 };
 
-// A window that floats above the others, lets every click through, shows on
-// every desktop, is shown without activation and never takes focus, and has
-// no task-bar or pager entry. Call before the window is first shown.
+// A window that floats above the others, lets every click through (until
+// setIgnoresMouseEvents() says otherwise), shows on every desktop, is shown
+// without activation and never takes focus (KeyboardFocus lends it for a
+// while), and has no task-bar or pager entry: the window manager leaves it
+// alone. Call before the window is first shown.
 void makeFloatingPanel(QWidget *window, FloatingPanelStyle style = {});
 
 // Whether `window` was made with makeFloatingPanel().
@@ -49,7 +51,8 @@ void setFrame(QWidget *window, const QRectF &frame);
 QRectF frame(const QWidget *window);
 
 // Brings the window to the front, restoring it when minimised; with
-// `activate` it also takes keyboard focus.
+// `activate` it also takes keyboard focus. A window a StackingKeeper keeps
+// goes where the keeper puts it.
 void orderFront(QWidget *window, bool activate = false);
 
 // setFrame() and orderFront() without activation; for a panel that follows

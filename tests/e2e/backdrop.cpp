@@ -1,6 +1,8 @@
 // A desktop picture for the end-to-end tests: a window under every other one
-// that covers the screen in one colour, with small squares of another.
-// Usage: e2e_backdrop <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]
+// that covers the screen in one colour, with small squares of another. With
+// --on-top it stands for a screen locker instead: mapped over every other one.
+// Both are left alone by the window manager (override-redirect).
+// Usage: e2e_backdrop [--on-top] <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]
 // It prints "ready" once the window is painted, then runs until it is killed.
 #include <xcb/xcb.h>
 
@@ -10,8 +12,16 @@
 #include <vector>
 
 int main(int argc, char **argv) {
+    const char *program = argv[0];
+    const bool onTop = argc > 1 && std::string(argv[1]) == "--on-top";
+    if (onTop) {
+        --argc;
+        ++argv;
+    }
     if (argc < 6 || (argc - 3) % 3 != 0) {
-        std::fprintf(stderr, "usage: %s <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--on-top] <rrggbb> <square rrggbb> <x> <y> <side> [<x> <y> <side> ...]\n",
+                     program);
         return 2;
     }
     const uint32_t background = uint32_t(std::stoul(argv[1], nullptr, 16));
@@ -35,9 +45,11 @@ int main(int argc, char **argv) {
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &square);
-    xcb_map_window(c, window);
-    const uint32_t below = XCB_STACK_MODE_BELOW;
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(c, window); // on top, as a new window is
+    if (!onTop) {
+        const uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    }
     xcb_flush(c);
 
     bool announced = false;

@@ -11,7 +11,7 @@ source "${0%/*}/click_through.sh"
 wait_for_window "Quorrivel Overlay"
 OVERLAY=$WINDOW_ID
 restart_window_manager "$KEY_COUNTER"
-parent_of "$OVERLAY" && fail "fluxbox framed the overlay when it restarted"
 stroke_then_clicks $((top + 130)) "after fluxbox restarted"
 stroke_then_clicks $((top + 230)) "at the next toggle after fluxbox restarted"
+parent_of "$OVERLAY" && fail "fluxbox framed the overlay"
 program_running || fail "the program ended"

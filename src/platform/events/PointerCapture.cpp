@@ -5,10 +5,11 @@
 #include "platform/events/XButtons.h"
 #include "platform/events/XInputConnection.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
-#include <cstdlib>
 #include <QtGui/private/qhighdpiscaling_p.h>
+#include <cstdlib>
 #include <cstring>
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
@@ -19,8 +20,8 @@ namespace {
 using XButtons::qtButton;
 using XButtons::qtModifiers;
 
-constexpr std::uint32_t grabMask =
-    XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
+constexpr std::uint32_t grabMask = XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
+                                   XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
 
 // xcb reads at most this many bytes from the socket at a time.
 constexpr std::size_t xcbReadBytes = 4096;
@@ -50,7 +51,8 @@ std::vector<std::uint32_t> selection(xcb_connection_t *connection, std::uint32_t
         connection, xcb_input_xi_get_selected_events(connection, window), nullptr);
     if (!reply)
         return words;
-    for (auto it = xcb_input_xi_get_selected_events_masks_iterator(reply); it.rem; xcb_input_event_mask_next(&it)) {
+    for (auto it = xcb_input_xi_get_selected_events_masks_iterator(reply); it.rem;
+         xcb_input_event_mask_next(&it)) {
         if (it.data->deviceid != XCB_INPUT_DEVICE_ALL || it.data->mask_len == 0)
             continue;
         const std::uint32_t *mask = xcb_input_event_mask_mask(it.data);
@@ -72,7 +74,8 @@ std::vector<std::uint16_t> devicesOf(xcb_connection_t *connection, std::uint16_t
         connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
     if (!reply)
         return devices;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem; xcb_input_xi_device_info_next(&it))
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); it.rem;
+         xcb_input_xi_device_info_next(&it))
         if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER && it.data->attachment == pointer)
             devices.push_back(it.data->deviceid);
     free(reply);
@@ -112,7 +115,8 @@ bool PointerCapture::begin(QWindow *window, int frameMs, MoveReceiver moves) {
     if (!X11::hasExtension(qt, &xcb_input_id))
         return false;
     if (!m_pointer) {
-        auto *reply = xcb_input_xi_get_client_pointer_reply(qt, xcb_input_xi_get_client_pointer(qt, XCB_NONE), nullptr);
+        auto *reply =
+            xcb_input_xi_get_client_pointer_reply(qt, xcb_input_xi_get_client_pointer(qt, XCB_NONE), nullptr);
         m_pointer = reply ? reply->deviceid : 0;
         free(reply);
         if (!m_pointer)
@@ -145,13 +149,55 @@ bool PointerCapture::begin(QWindow *window, int frameMs, MoveReceiver moves) {
         free(stale);
     if (!grab(id)) {
         restoreQtSelection();
-        Diagnostics::printLine(QStringLiteral("Failed to take the pointer for a drag; Qt delivers its events"));
+        Diagnostics::printLine(
+            QStringLiteral("Failed to take the pointer for a drag; Qt delivers its events"));
         return false;
     }
     m_window = window;
     m_moves = std::move(moves);
     m_timer.start(std::max(1, frameMs));
+    hearReleases(qt);
     return true;
+}
+
+void PointerCapture::hearReleases(xcb_connection_t *qt) {
+    if (m_qtXiOpcode)
+        return;
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(qt, &xcb_input_id);
+    if (!xi || !xi->present)
+        return;
+    m_qtXiOpcode = xi->major_opcode;
+    // Raw events reach every client that asks on the root, whoever holds a
+    // grab. Asked for the master devices, a selection Qt leaves alone.
+    const xcb_window_t root = X11::root(qt);
+    struct {
+        xcb_input_event_mask_t header;
+        std::uint32_t mask;
+    } releases{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+    xcb_input_xi_select_events(qt, root, 1, &releases.header);
+    xcb_flush(qt);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool PointerCapture::nativeEventFilter(const QByteArray &type, void *message, qintptr *) {
+    if (type != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return false;
+    const auto *generic = static_cast<const xcb_ge_generic_event_t *>(message);
+    if (generic->extension != m_qtXiOpcode || generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+        return false;
+    // Read in the next turn of the loop, out of Qt's delivery of this event.
+    if (isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isActive())
+                    deliverPending();
+            },
+            Qt::QueuedConnection);
+    return true; // Qt has no use for it
 }
 
 bool PointerCapture::grab(std::uint32_t window) {
@@ -237,8 +283,8 @@ std::optional<CapturedPointerEvent> PointerCapture::checkStillPressed() {
     }
     CapturedPointerEvent release;
     release.type = QEvent::MouseButtonRelease;
-    const Qt::MouseButtons held =
-        buttonsInMask(xcb_input_xi_query_pointer_buttons(reply), xcb_input_xi_query_pointer_buttons_length(reply));
+    const Qt::MouseButtons held = buttonsInMask(xcb_input_xi_query_pointer_buttons(reply),
+                                                xcb_input_xi_query_pointer_buttons_length(reply));
     release.local = QPointF(wholePixels(reply->win_x), wholePixels(reply->win_y));
     release.global = QPointF(wholePixels(reply->root_x), wholePixels(reply->root_y));
     free(reply);
@@ -274,7 +320,8 @@ void PointerCapture::restoreQtSelection() {
             XCB_INPUT_DEVICE_ALL_MASTER;
         reinterpret_cast<xcb_input_event_mask_t *>(&masks[m_qtSelection.size()])->mask_len =
             std::uint16_t(m_qtSelection.size() - 1);
-        xcb_input_xi_select_events(qt, m_windowId, 2, reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
+        xcb_input_xi_select_events(qt, m_windowId, 2,
+                                   reinterpret_cast<xcb_input_event_mask_t *>(masks.data()));
         xcb_flush(qt);
     }
     m_qtSelection.clear();
@@ -289,7 +336,8 @@ void PointerCapture::end() {
     xcb_flush(m_connection);
 }
 
-std::optional<CapturedPointerEvent> PointerCapture::decode(const xcb_generic_event_t *event, std::uint8_t xiOpcode) {
+std::optional<CapturedPointerEvent> PointerCapture::decode(const xcb_generic_event_t *event,
+                                                           std::uint8_t xiOpcode) {
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return std::nullopt;
     const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QObject>
 #include <QPointF>
@@ -21,7 +22,7 @@ struct CapturedPointerEvent {
     QEvent::Type type = QEvent::MouseMove; // MouseMove, MouseButtonPress or MouseButtonRelease
     QPointF local;
     QPointF global;
-    Qt::MouseButtons buttons; // held once the event has happened
+    Qt::MouseButtons buttons;              // held once the event has happened
     Qt::MouseButton button = Qt::NoButton; // pressed or released; none for a move
     Qt::KeyboardModifiers modifiers;
     unsigned long timestamp = 0;
@@ -41,7 +42,7 @@ struct CapturedPointerEvent {
 // the same press, moves and release as without it. Moves with a button held go
 // to the drag's receiver when it has one, all of a frame's in one call: Qt
 // would build, route and deliver an event for each of them.
-class PointerCapture : public QObject {
+class PointerCapture : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -63,8 +64,15 @@ public:
     // Reads and delivers what has arrived (the frame timer calls this).
     void deliverPending();
 
+    // A release of a button anywhere (a raw event on Qt's connection) reads
+    // what has arrived at once: the grab must not outlive the drag until the
+    // next frame, or a click right after the drag (on the tray icon, say)
+    // would come here instead of to its window.
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
+
     // What one XInput 2 device event from the server says; nothing for any other event.
-    static std::optional<CapturedPointerEvent> decode(const xcb_generic_event_t *event, std::uint8_t xiOpcode);
+    static std::optional<CapturedPointerEvent> decode(const xcb_generic_event_t *event,
+                                                      std::uint8_t xiOpcode);
     // Hands the events on for `window`, in order, at once: each run of moves
     // with a button held to `moves` when given, everything else to Qt's input delivery.
     static void deliver(QWindow *window, const std::vector<CapturedPointerEvent> &events,
@@ -84,6 +92,8 @@ private:
     bool grab(std::uint32_t window);
     void end();
     void restoreQtSelection();
+    // Has Qt's connection hear of every button release (once).
+    void hearReleases(xcb_connection_t *qt);
     // Every event that has arrived, decoded.
     std::vector<CapturedPointerEvent> readArrived();
     // No event arrived: whether the grab still holds a pressed button; if
@@ -98,4 +108,5 @@ private:
     std::vector<std::uint32_t> m_qtSelection; // Qt's selection on the window, to restore
     MoveReceiver m_moves;
     QTimer m_timer;
+    std::uint8_t m_qtXiOpcode = 0; // XInput's events on Qt's connection, once releases are heard there
 };
