@@ -305,11 +305,18 @@ FLUXBOX
         ;;
     xfwm4)
         # XFCE's window manager, outside an XFCE session: it reads its settings
-        # through xfconf, on the session bus. It composites itself, as
-        # E2E_XFWM4_COMPOSITOR (on or off) says; no vertical sync, which would
-        # want OpenGL.
+        # through xfconf's daemon, on the session bus. The daemon is started
+        # here rather than by the bus, so that it is stopped with the test
+        # (it writes its files into the home as it ends). xfwm4 composites
+        # itself, as E2E_XFWM4_COMPOSITOR (on or off) says; no vertical sync,
+        # which would want OpenGL.
+        local -a xfconfd=(/usr/lib/*/xfce4/xfconf/xfconfd)
         require_tools xfwm4
+        [[ -x ${xfconfd[0]} ]] || fail "xfconfd is not installed (scripts/install-deps)"
         start_session_bus
+        "${xfconfd[0]}" >"$E2E_DIR/xfconfd.log" 2>&1 &
+        E2E_PIDS+=($!)
+        wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
         xfwm4 --compositor="$E2E_XFWM4_COMPOSITOR" --vblank=off --sm-client-disable \
             >"$E2E_DIR/xfwm4.log" 2>&1 &
         ;;
@@ -1027,11 +1034,13 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS=$address
     E2E_SESSION_BUS_STARTED=1
 }
-# Asked without activation, so the session bus starts no launcher of its own.
-accessibility_bus_owned() {
+accessibility_bus_owned() { bus_name_owned org.a11y.Bus; }
+# bus_name_owned <name>: whether a client of the session bus holds the name;
+# asked without activation, so the bus starts no service of its own.
+bus_name_owned() {
     local reply
     reply=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null) && [[ $reply == *"boolean true"* ]]
+        org.freedesktop.DBus.NameHasOwner string:"$1" 2>/dev/null) && [[ $reply == *"boolean true"* ]]
 }
 
 # a11y <command> <role> <name> [value]: see a11y.py; fails the test when the control does not show.
