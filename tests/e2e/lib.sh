@@ -59,7 +59,7 @@ fail() {
         [[ -s $log ]] && { echo "--- ${log##*/}" >&2; tail -n 40 "$log" >&2; }
     done
     if [[ -n ${DISPLAY:-} ]]; then
-        echo "--- window tree" >&2
+        echo "--- window tree (the keyboard with: $(timeout 5 xdotool getwindowfocus 2>/dev/null))" >&2
         timeout 5 xwininfo -root -tree >&2 2>/dev/null || true
         # What the screen showed, for a run with E2E_KEEP set.
         [[ -z ${E2E_KEEP:-} ]] || timeout 5 import -window root "$E2E_DIR/failure.png" 2>/dev/null || true
