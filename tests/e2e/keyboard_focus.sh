@@ -9,10 +9,7 @@ start_accessibility_bus # the toolbar's tool button is found by its name
 declare -F start_keyboard_desktop >/dev/null || start_keyboard_desktop() { start_desktop; }
 start_keyboard_desktop
 start_program
-# Up once its icon is in the tray; with no tray, once it holds its shortcuts
-# (keys pressed while it starts up may come before it does).
-shortcuts_held() { grab_results slhxw && [[ ${GRABS[*]} == "refused refused refused refused refused" ]]; }
-if [[ -n $E2E_TRAY_PANEL ]]; then wait_for_tray_icon; else wait_until 10 "the program to hold its shortcuts" shortcuts_held; fi
+wait_for_program_ready
 start_key_counter
 key_reaches_counter Right ff53
 

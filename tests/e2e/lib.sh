@@ -59,7 +59,7 @@ fail() {
         [[ -s $log ]] && { echo "--- ${log##*/}" >&2; tail -n 40 "$log" >&2; }
     done
     if [[ -n ${DISPLAY:-} ]]; then
-        echo "--- window tree" >&2
+        echo "--- window tree (the keyboard with: $(timeout 5 xdotool getwindowfocus 2>/dev/null))" >&2
         timeout 5 xwininfo -root -tree >&2 2>/dev/null || true
         # What the screen showed, for a run with E2E_KEEP set.
         [[ -z ${E2E_KEEP:-} ]] || timeout 5 import -window root "$E2E_DIR/failure.png" 2>/dev/null || true
@@ -261,7 +261,8 @@ x_server_locked() {
 }
 
 
-# The window manager: openbox, or fluxbox when E2E_WINDOW_MANAGER says so.
+# The window manager: openbox, or fluxbox or xfwm4 when E2E_WINDOW_MANAGER says so.
+# On openbox the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
 # task list and a clock, no tray: tint2 holds that) along the top edge. It is
 # kept in ~/.fluxbox: when that folder is missing, fluxbox takes the run for a
@@ -271,7 +272,15 @@ E2E_WINDOW_MANAGER=${E2E_WINDOW_MANAGER:-openbox}
 start_window_manager() {
     case $E2E_WINDOW_MANAGER in
     openbox)
-        openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+        local -a config=()
+        if [[ -n ${E2E_FOCUS_FOLLOWS_MOUSE:-} ]]; then
+            # openbox's own configuration, but that the focus follows the mouse
+            local rc
+            rc=$(</etc/xdg/openbox/rc.xml)
+            printf '%s\n' "${rc/<followMouse>no</<followMouse>yes<}" >"$E2E_DIR/openbox.xml"
+            config=(--config-file "$E2E_DIR/openbox.xml")
+        fi
+        openbox --sm-disable "${config[@]}" >"$E2E_DIR/openbox.log" 2>&1 &
         ;;
     fluxbox)
         require_tools fluxbox
@@ -294,6 +303,23 @@ FLUXBOX
         : >"$HOME/.fluxbox/apps"
         fluxbox -rc "$HOME/.fluxbox/init" >"$E2E_DIR/fluxbox.log" 2>&1 &
         ;;
+    xfwm4)
+        # XFCE's window manager, outside an XFCE session: it reads its settings
+        # through xfconf's daemon, on the session bus. The daemon is started
+        # here rather than by the bus, so that it is stopped with the test
+        # (it writes its files into the home as it ends). xfwm4 composites
+        # itself, as E2E_XFWM4_COMPOSITOR (on or off) says; no vertical sync,
+        # which would want OpenGL.
+        local -a xfconfd=(/usr/lib/*/xfce4/xfconf/xfconfd)
+        require_tools xfwm4
+        [[ -x ${xfconfd[0]} ]] || fail "xfconfd is not installed (scripts/install-deps)"
+        start_session_bus
+        "${xfconfd[0]}" >"$E2E_DIR/xfconfd.log" 2>&1 &
+        E2E_PIDS+=($!)
+        wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
+        xfwm4 --compositor="$E2E_XFWM4_COMPOSITOR" --vblank=off --sm-client-disable \
+            >"$E2E_DIR/xfwm4.log" 2>&1 &
+        ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
     E2E_WINDOW_MANAGER_PID=$!
@@ -301,6 +327,7 @@ FLUXBOX
     wait_until 30 "$E2E_WINDOW_MANAGER to manage the screen" window_manager_checked_in
 }
 window_manager_checked_in() { xq wm && [[ $XQ == 1 ]]; }
+E2E_XFWM4_COMPOSITOR=on
 
 # restart_window_manager <id>: the window manager restarts in place (SIGHUP, as
 # after an edit of its menu or style), letting every window go and framing it
@@ -330,6 +357,8 @@ start_compositor() {
     wait_until 30 "xcompmgr to start" compositor_window_shows
 }
 compositor_window_shows() { xq root-child xcompmgr && [[ $XQ == 1 ]]; }
+# Whether a compositing manager holds the screen.
+compositing() { xq compositing && [[ $XQ == 1 ]]; }
 stop_compositor() {
     stop_child "$E2E_COMPOSITOR_PID"
     E2E_COMPOSITOR_PID=""
@@ -386,6 +415,13 @@ find_tray_panel() {
     [[ -n $E2E_TRAY_PANEL ]]
 }
 
+# holds_the_keyboard <id>: whether the window holds the keyboard (the X input
+# focus) and the window manager, where one keeps an active window, names it so.
+holds_the_keyboard() {
+    xq focus && [[ $XQ == "$1" ]] || return 1
+    xq active && [[ $XQ == - || $XQ == "$1" ]]
+}
+
 # start_key_counter: another program's ordinary window, as the slides a
 # presenter shows, that counts the keys it hears (key_counter.cpp). Sets
 # KEY_COUNTER to its id and waits until it holds the keyboard.
@@ -409,12 +445,8 @@ key_counter_ready() {
     done
     return 1
 }
-# Whether the key counter holds the keyboard (the X input focus) and the
-# window manager, where one keeps an active window, names it so.
-key_counter_active() {
-    xq focus && [[ $XQ == "$KEY_COUNTER" ]] || return 1
-    xq active && [[ $XQ == - || $XQ == "$KEY_COUNTER" ]]
-}
+# Whether the key counter holds the keyboard (holds_the_keyboard).
+key_counter_active() { holds_the_keyboard "$KEY_COUNTER"; }
 
 # The keys the counter has heard, as keysyms in hex, in KEYS_HEARD.
 keys_heard() {
@@ -457,8 +489,10 @@ click_reaches_counter() {
 # i3 in place of openbox, the compositor and tint2, as a tiling desktop has it:
 # i3bar along the bottom holds the tray, on the output marked primary (Xvfb
 # marks none). i3 frames the bar's window but lists it among no clients, and
-# sets no work area. Alt+Shift+Q closes the focused window. Sets E2E_TRAY_PANEL to the bar's window, which i3bar
-# makes anew whenever the bar comes back (find_tray_panel i3bar).
+# sets no work area. Alt+Shift+Q closes the focused window, and the focus
+# follows the mouse (both as i3's own configuration has them). Sets
+# E2E_TRAY_PANEL to the bar's window, which i3bar makes anew whenever the bar
+# comes back (find_tray_panel i3bar).
 start_i3_desktop() {
     require_tools i3 i3bar i3-msg xrandr
     start_x_server
@@ -468,6 +502,7 @@ start_i3_desktop() {
 font pango:DejaVu Sans 8
 # Closes the focused window, as i3's own configuration binds it (with Super).
 bindsym Mod1+Shift+q kill
+focus_follows_mouse yes
 bar {
     position bottom
     tray_output primary
@@ -577,8 +612,16 @@ start_desktop() {
     done
     start_x_server
     ((${#E2E_MONITORS[@]} == 0)) || set_monitors
-    start_window_manager
-    ((compositor == 0)) || start_compositor
+    if [[ $E2E_WINDOW_MANAGER == xfwm4 ]]; then
+        # Its own compositor stands in for xcompmgr.
+        E2E_XFWM4_COMPOSITOR=on
+        ((compositor)) || E2E_XFWM4_COMPOSITOR=off
+        start_window_manager
+        ((compositor == 0)) || wait_until 30 "xfwm4's compositor to start" compositing
+    else
+        start_window_manager
+        ((compositor == 0)) || start_compositor
+    fi
     ((tray == 0)) || start_tray
 }
 
@@ -612,6 +655,17 @@ start_program() {
 }
 
 program_running() { is_our_child "$PROGRAM_PID"; }
+
+# wait_for_program_ready: up once its icon is in the tray; with no tray, once
+# it holds its shortcuts (keys pressed while it starts up may come before it does).
+wait_for_program_ready() {
+    if [[ -n $E2E_TRAY_PANEL ]]; then
+        wait_for_tray_icon
+    else
+        wait_until 10 "the program to hold its shortcuts" shortcuts_held
+    fi
+}
+shortcuts_held() { grab_results slhxw && [[ ${GRABS[*]} == "refused refused refused refused refused" ]]; }
 
 # Waits for the program to end and puts its exit status in EXIT_STATUS.
 wait_for_exit() {
@@ -677,6 +731,80 @@ slides_focused() {
 focus_slides() {
     xdotool windowactivate "$SLIDES" 2>/dev/null || true
     wait_until 5 "the slides to hold the focus" slides_focused
+}
+
+# start_pdf_slides: the presenter's slides in a real viewer: a PDF of
+# ${#SLIDE_COLOURS[@]} pages, each one full colour (SLIDE_COLOURS, "r g b"),
+# shown by mupdf. The pages have the screen's size and mupdf shows them at 72
+# dpi, a pixel a point, so full screen a page fills the screen to its edges and
+# a look at the screen tells which page shows. Sets SLIDES to mupdf's window
+# and SLIDE to the page it shows (1), once the viewer holds the keyboard.
+SLIDE_COLOURS=("230 120 20" "120 40 160" "240 220 40" "40 150 60" "230 80 150" "150 90 40" "200 40 40" "160 160 40")
+start_pdf_slides() {
+    local colour
+    local -a pages=()
+    require_tools mupdf /usr/bin/python3
+    for colour in "${SLIDE_COLOURS[@]}"; do pages+=("${colour// /,}"); done
+    /usr/bin/python3 "$E2E_HERE/slides_pdf.py" "$E2E_DIR/slides.pdf" "$SCREEN_WIDTH" "$SCREEN_HEIGHT" \
+        "${pages[@]}" || fail "the slides could not be written"
+    mupdf -r 72 "$E2E_DIR/slides.pdf" >"$E2E_DIR/mupdf.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 "mupdf's window to show" viewer_window_shows
+    SLIDE=1
+    # Without a window manager nothing hands it the keyboard: the user does.
+    xq wm
+    [[ $XQ == 1 ]] || xdotool windowfocus "$SLIDES"
+    wait_until 10 "the slides to hold the keyboard" holds_the_keyboard "$SLIDES"
+}
+viewer_window_shows() {
+    xq classed mupdf && [[ $XQ != - ]] || return 1
+    SLIDES=$XQ
+    window_viewable -id "$SLIDES"
+}
+
+# slide_shows <page> <x> <y> [<x> <y> ...]: whether the screen shows the
+# page's colour at each point.
+slide_shows() {
+    local page=$1
+    shift
+    ((page >= 1 && page <= ${#SLIDE_COLOURS[@]})) || fail "the slides have no page $page"
+    read_screen "$@"
+    while (($# >= 2)); do
+        # shellcheck disable=SC2086 # three numbers
+        screen_near "$1" "$2" ${SLIDE_COLOURS[page - 1]} 12 || return 1
+        shift 2
+    done
+}
+
+# slides_full_screen: whether the slides cover the whole screen and, where a
+# window manager runs, it holds them full screen (_NET_WM_STATE_FULLSCREEN).
+slides_full_screen() {
+    window_info -id "$SLIDES" && [[ "$WIN_X $WIN_Y $WIN_W $WIN_H" == "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" ]] || return 1
+    xq wm
+    [[ $XQ == 0 ]] || { xq full-screen "$SLIDES" && [[ $XQ == 1 ]]; }
+}
+# toggle_full_screen: the slides go full screen or come back from it with
+# mupdf's own key, f, as a presenter presses it. mupdf asks the window manager
+# (_NET_WM_STATE); without one nothing answers and its window stays as it is,
+# so then the window is made to cover the screen, and raised, as a viewer
+# does for itself where no window manager runs.
+toggle_full_screen() {
+    local was=0
+    slides_full_screen && was=1
+    xdotool key f
+    xq wm
+    if [[ $XQ == 0 ]]; then
+        if ((was)); then
+            xdotool windowsize "$SLIDES" $((SCREEN_WIDTH * 9 / 10)) $((SCREEN_HEIGHT * 9 / 10)) windowmove "$SLIDES" 10 10
+        else
+            xdotool windowmove "$SLIDES" 0 0 windowsize "$SLIDES" "$SCREEN_WIDTH" "$SCREEN_HEIGHT" windowraise "$SLIDES"
+        fi
+    fi
+    if ((was)); then
+        wait_while 5 "the slides to leave full screen" slides_full_screen
+    else
+        wait_until 5 "the slides to go full screen" slides_full_screen
+    fi
 }
 
 # Puts the id of the program's tray icon window in TRAY_ICON, once it is
@@ -922,8 +1050,20 @@ pointer_grabbed() { xq pointer-grabbed && [[ $XQ == 1 ]]; }
 # accessibility bridge switched on. Call before start_program.
 E2E_A11Y="$E2E_HERE/a11y.py"
 start_accessibility_bus() {
-    require_tools dbus-daemon /usr/libexec/at-spi-bus-launcher /usr/bin/python3
+    require_tools /usr/libexec/at-spi-bus-launcher /usr/bin/python3
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/install-deps)"
+    start_session_bus
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 30 "the accessibility bus to start" accessibility_bus_owned
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+# A private session bus, once per test: the accessibility bus's, and xfwm4's,
+# whose settings service (xfconfd) the bus starts when xfwm4 asks for it.
+E2E_SESSION_BUS_STARTED=0
+start_session_bus() {
+    ((E2E_SESSION_BUS_STARTED == 0)) || return 0
+    require_tools dbus-daemon
     : >"$E2E_DIR/session-bus"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_DIR/session-bus" \
         >"$E2E_DIR/dbus.log" 2>&1 &
@@ -932,16 +1072,15 @@ start_accessibility_bus() {
     local address
     read -r address <"$E2E_DIR/session-bus"
     export DBUS_SESSION_BUS_ADDRESS=$address
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 30 "the accessibility bus to start" accessibility_bus_owned
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    E2E_SESSION_BUS_STARTED=1
 }
-# Asked without activation, so the session bus starts no launcher of its own.
-accessibility_bus_owned() {
+accessibility_bus_owned() { bus_name_owned org.a11y.Bus; }
+# bus_name_owned <name>: whether a client of the session bus holds the name;
+# asked without activation, so the bus starts no service of its own.
+bus_name_owned() {
     local reply
     reply=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null) && [[ $reply == *"boolean true"* ]]
+        org.freedesktop.DBus.NameHasOwner string:"$1" 2>/dev/null) && [[ $reply == *"boolean true"* ]]
 }
 
 # a11y <command> <role> <name> [value]: see a11y.py; fails the test when the control does not show.

@@ -4,6 +4,8 @@
 //   wm                      "1" when a window manager has set _NET_SUPPORTING_WM_CHECK, else "0"
 //   root-child <text>       "1" when a child of the root is named or classed exactly <text>, else "0"
 //   named <title>           the id of the first window (depth first) titled exactly <title>, or "-"
+//   classed <instance>      the id of the first window (depth first) whose WM_CLASS instance is
+//                           exactly <instance>, or "-"
 //   info <id>               "<x> <y> <w> <h> <map state> <override>" (x, y on the root; map state
 //                           IsViewable, IsUnviewable or IsUnMapped; override yes or no), or "-"
 //   tray-icon <panel>       the id (0x...) of the first window below <panel> whose class is
@@ -13,6 +15,9 @@
 //                           "Quorrivel" (one of the program's menus), else "0"
 //   child <parent> <id>     "1" when <id> is a child of <parent>, a window below the root (a frame), else "0"
 //   active                  the root's _NET_ACTIVE_WINDOW as a number, or "-"
+//   full-screen <id>        "1" when the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN, else "0"
+//   same-client <id> <id>   "1" when one client made both windows, else "0"
+//   compositing             "1" when a compositing manager holds the screen's _NET_WM_CM_S0, else "0"
 //   focus                   the X input focus as a number (0 for none, 1 for the pointer's root)
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
 //   keys <keycode> ...      presses the keys in order and releases them in reverse through XTEST, as
@@ -58,7 +63,7 @@ xcb_atom_t atom(const char *name) {
 }
 
 xcb_atom_t NET_WM_NAME, UTF8_STRING, NET_SUPPORTING_WM_CHECK, NET_ACTIVE_WINDOW, NET_CLIENT_LIST,
-    NET_WM_STATE, NET_WM_STATE_SKIP_TASKBAR, NET_WM_STATE_SKIP_PAGER;
+    NET_WM_STATE, NET_WM_STATE_SKIP_TASKBAR, NET_WM_STATE_SKIP_PAGER, NET_WM_STATE_FULLSCREEN, NET_WM_CM_S0;
 
 // The bytes of a property, empty when it is missing or the window is gone.
 std::string property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
@@ -150,6 +155,16 @@ xcb_window_t findNamed(xcb_window_t w, const std::string &title) {
         if (name(kid) == title)
             return kid;
         if (xcb_window_t found = findNamed(kid, title))
+            return found;
+    }
+    return 0;
+}
+
+xcb_window_t findClassed(xcb_window_t w, const std::string &instance) {
+    for (xcb_window_t kid : children(w)) {
+        if (wmClass(kid).first == instance)
+            return kid;
+        if (xcb_window_t found = findClassed(kid, instance))
             return found;
     }
     return 0;
@@ -399,6 +414,10 @@ std::string answer(const std::string &line) {
         const xcb_window_t found = findNamed(screen->root, rest);
         return found ? std::to_string(found) : "-";
     }
+    if (command == "classed") {
+        const xcb_window_t found = findClassed(screen->root, rest);
+        return found ? std::to_string(found) : "-";
+    }
     if (command == "info")
         return parseId(rest, id) ? info(id) : "?";
     if (command == "tray-icon") {
@@ -455,6 +474,27 @@ std::string answer(const std::string &line) {
         std::memcpy(&w, v.data(), 4);
         return std::to_string(w);
     }
+    if (command == "full-screen") {
+        if (!parseId(rest, id))
+            return "?";
+        const std::vector<uint32_t> states = values(id, NET_WM_STATE, XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), NET_WM_STATE_FULLSCREEN) != states.end() ? "1" : "0";
+    }
+    if (command == "same-client") {
+        const size_t gap = rest.find(' ');
+        if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) ||
+            !parseId(rest.substr(gap + 1), other))
+            return "?";
+        const uint32_t client = ~setup->resource_id_mask;
+        return (id & client) == (other & client) ? "1" : "0";
+    }
+    if (command == "compositing") {
+        xcb_get_selection_owner_reply_t *r =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, NET_WM_CM_S0), nullptr);
+        const bool owned = r && r->owner != XCB_NONE;
+        std::free(r);
+        return owned ? "1" : "0";
+    }
     if (command == "focus") {
         xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         const xcb_window_t focus = r ? r->focus : XCB_NONE;
@@ -503,6 +543,8 @@ int main() {
     NET_WM_STATE = atom("_NET_WM_STATE");
     NET_WM_STATE_SKIP_TASKBAR = atom("_NET_WM_STATE_SKIP_TASKBAR");
     NET_WM_STATE_SKIP_PAGER = atom("_NET_WM_STATE_SKIP_PAGER");
+    NET_WM_STATE_FULLSCREEN = atom("_NET_WM_STATE_FULLSCREEN");
+    NET_WM_CM_S0 = atom("_NET_WM_CM_S0");
     std::printf("ready\n");
     std::fflush(stdout);
     char buffer[65536];
