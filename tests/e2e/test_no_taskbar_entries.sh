@@ -23,6 +23,9 @@ done
 xdotool click 1 # a click mark, shown for half a second
 choose_from_tray_menu 3 Up Up Return # "Preferences..."
 wait_for_window "Quorrivel Settings"
+# The window manager lists a window a moment after it maps it.
+settings_listed() { xq windows-of "$OVERLAY" && [[ $XQ == *"managed - Quorrivel Settings"* ]]; }
+wait_until 5 "the window manager to list the settings window" settings_listed
 
 # check_listing <what is open> <override-redirect windows at least>: the
 # program's windows as a task bar would find them. Sets LISTED to the listing.
