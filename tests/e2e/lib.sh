@@ -55,6 +55,9 @@ fail() {
     local log
     exec 2>&"$E2E_STDERR"
     echo "FAIL: $*" >&2
+    # Something outside the test (a clean-up of /tmp) took its folder: its
+    # files, sockets and the program's settings went with it.
+    [[ -d $E2E_DIR ]] || echo "(the test's folder $E2E_DIR was removed while it ran)" >&2
     for log in "$E2E_OUT" "$E2E_ERR" "$E2E_DIR"/*.log; do
         [[ -s $log ]] && { echo "--- ${log##*/}" >&2; tail -n 40 "$log" >&2; }
     done
@@ -783,14 +786,50 @@ slides_full_screen() {
     xq wm
     [[ $XQ == 0 ]] || { xq full-screen "$SLIDES" && [[ $XQ == 1 ]]; }
 }
+
+# Whether the program has the keyboard (the X input focus), or the window
+# manager takes a window of its own for the active one: it never should but
+# while the text field borrows the keyboard.
+program_took_the_keyboard() {
+    local own holder query
+    xq classed quorrivel
+    [[ $XQ != - ]] || return 1
+    own=$XQ
+    for query in focus active; do
+        xq "$query"
+        holder=$XQ
+        [[ $holder =~ ^[0-9]+$ ]] && ((holder > 1)) || continue # none, or the pointer's root
+        xq same-client "$holder" "$own"
+        [[ $XQ == 1 ]] && return 0
+    done
+    return 1
+}
+# slides_take_the_keyboard: the slides show and hold the keyboard before a key
+# meant for them is pressed, as the presenter sees to. Where the window manager
+# has not focused them (yet: it may do so a moment after they map or change
+# size), the presenter activates them; the program having taken the keyboard
+# fails the test instead.
+slides_take_the_keyboard() {
+    wait_until 5 "mupdf's window to show" window_viewable -id "$SLIDES"
+    holds_the_keyboard "$SLIDES" && return 0
+    program_took_the_keyboard && fail "the program took the keyboard from the slides"
+    xq wm
+    if [[ $XQ == 1 ]]; then
+        xdotool windowactivate "$SLIDES" 2>/dev/null || true
+    else
+        xdotool windowfocus "$SLIDES"
+    fi
+    wait_until 5 "the slides to hold the keyboard before a key for them" holds_the_keyboard "$SLIDES"
+}
 # toggle_full_screen: the slides go full screen or come back from it with
-# mupdf's own key, f, as a presenter presses it. mupdf asks the window manager
-# (_NET_WM_STATE); without one nothing answers and its window stays as it is,
-# so then the window is made to cover the screen, and raised, as a viewer
-# does for itself where no window manager runs.
+# mupdf's own key, f, as a presenter presses it, the slides focused. mupdf asks
+# the window manager (_NET_WM_STATE); without one nothing answers and its
+# window stays as it is, so then the window is made to cover the screen, and
+# raised, as a viewer does for itself where no window manager runs.
 toggle_full_screen() {
     local was=0
     slides_full_screen && was=1
+    slides_take_the_keyboard
     xdotool key f
     xq wm
     if [[ $XQ == 0 ]]; then
@@ -1055,8 +1094,21 @@ start_accessibility_bus() {
     start_session_bus
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_DIR/at-spi.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 30 "the accessibility bus to start" accessibility_bus_owned
+    wait_until 30 "the accessibility bus to answer" accessibility_bus_answers
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+# Whether the accessibility bus takes clients, found as they find it: the
+# launcher owns org.a11y.Bus on the session bus before the bus it launches
+# listens, so the name alone says nothing; the address it gives must answer.
+accessibility_bus_answers() {
+    local reply address
+    bus_name_owned org.a11y.Bus || return 1 # asked without activating a launcher of the bus's own
+    reply=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null) || return 1
+    read -r address <<<"$reply"
+    [[ $address == unix:* ]] &&
+        dbus-send --bus="$address" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 # A private session bus, once per test: the accessibility bus's, and xfwm4's,
 # whose settings service (xfconfd) the bus starts when xfwm4 asks for it.
@@ -1074,7 +1126,6 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS=$address
     E2E_SESSION_BUS_STARTED=1
 }
-accessibility_bus_owned() { bus_name_owned org.a11y.Bus; }
 # bus_name_owned <name>: whether a client of the session bus holds the name;
 # asked without activation, so the bus starts no service of its own.
 bus_name_owned() {
