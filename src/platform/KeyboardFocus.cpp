@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
 namespace KeyboardFocus {
@@ -108,13 +109,30 @@ void noteLender(Lending &l, const Lending &last) {
     l.lenderNoted = true;
 }
 
+// The program's own window with this X id, if it is one.
+QWindow *ownWindow(xcb_window_t id) {
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && xcb_window_t(window->winId()) == id)
+            return window;
+    }
+    return nullptr;
+}
+
 void giveBack(QWidget *window, const Lending &ended) {
     setAcceptsKeyboard(window, false);
     // Not winId(): the window may be on its way out, and must not be made anew.
     if (xcb_connection_t *c = X11::qtConnection()) {
         const auto id = xcb_window_t(window->internalWinId());
-        if (id && inputFocus(c).window == id)
-            handKeyboardTo(c, ended.lender);
+        if (!id || inputFocus(c).window != id)
+            return;
+        handKeyboardTo(c, ended.lender);
+        // Qt acts on the loss of the X input focus only a while after it
+        // hears of it, in case the focus comes back, and then, the program
+        // gone inactive, closes every menu: a click on the toolbar meanwhile
+        // would open one that closes at once. Qt is told now.
+        if (QWindow *handle = window->windowHandle(); handle && QGuiApplication::focusWindow() == handle)
+            QWindowSystemInterface::handleWindowActivated(ownWindow(ended.lender.window),
+                                                          Qt::ActiveWindowFocusReason);
     } else if (QWindow *handle = window->windowHandle();
                handle && QGuiApplication::focusWindow() == handle && ended.ownLender) {
         ended.ownLender->requestActivate();
