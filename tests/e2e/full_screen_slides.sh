@@ -43,18 +43,6 @@ program_has_the_keyboard() {
     xq same-client "$XQ" "$OVERLAY"
     [[ $XQ == 1 ]]
 }
-# text_drawn <x> <y>: some of the row from (x, y) to 120 pixels right of it
-# shows the stroke colour, as a line of text typed there does.
-text_drawn() {
-    local -a row=()
-    local i hits=0
-    for ((i = 0; i < 120; i += 2)); do row+=($(($1 + i)) "$2"); done
-    read_screen "${row[@]}"
-    for ((i = 0; i < 120; i += 2)); do
-        screen_near $(($1 + i)) "$2" "${CYAN[@]}" 40 && hits=$((hits + 1))
-    done
-    ((hits >= 4))
-}
 # No window of the program's but the settings window is one a window manager
 # lists (_NET_CLIENT_LIST, what task bars and window switchers show).
 overlay_unlisted() {

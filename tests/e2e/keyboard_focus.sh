@@ -59,18 +59,6 @@ wait_while 5 "the tool menu to close" menu_is_open
 slides_keep_the_keyboard "the tool menu"
 
 overlay_has_the_keyboard() { xq focus && [[ $XQ == "$OVERLAY" ]]; }
-# text_drawn <x> <y>: some of the row from (x, y) to 120 pixels right of it
-# shows the stroke colour, as a line of text typed there does.
-text_drawn() {
-    local -a row=()
-    local i hits=0
-    for ((i = 0; i < 120; i += 2)); do row+=($(($1 + i)) "$2"); done
-    read_screen "${row[@]}"
-    for ((i = 0; i < 120; i += 2)); do
-        screen_near $(($1 + i)) "$2" "${CYAN[@]}" 40 && hits=$((hits + 1))
-    done
-    ((hits >= 4))
-}
 # No key the counter heard from the <n>th on was a letter.
 no_letters_heard_since() {
     local key

@@ -1068,6 +1068,19 @@ screen_near() {
 # and tells whether it is within the tolerance of the colour.
 shows() { read_screen "$1" "$2" && screen_near "$@"; }
 
+# text_drawn <x> <y>: some of the row from (x, y) to 120 pixels right of it
+# shows the stroke colour, as a line of text typed there does.
+text_drawn() {
+    local -a row=()
+    local i hits=0
+    for ((i = 0; i < 120; i += 2)); do row+=($(($1 + i)) "$2"); done
+    read_screen "${row[@]}"
+    for ((i = 0; i < 120; i += 2)); do
+        screen_near $(($1 + i)) "$2" "${CYAN[@]}" 40 && hits=$((hits + 1))
+    done
+    ((hits >= 4))
+}
+
 # drag <x1> <y1> <x2> <y2>: a pressed-button drag in small relative steps, as
 # a hand makes it; one xdotool run that paces the steps itself.
 drag() {

@@ -167,15 +167,8 @@ void PointerCapture::hearReleases(xcb_connection_t *qt) {
     if (!xi || !xi->present)
         return;
     m_qtXiOpcode = xi->major_opcode;
-    // Raw events reach every client that asks on the root, whoever holds a
-    // grab. Asked for the master devices, a selection Qt leaves alone.
-    const xcb_window_t root = X11::root(qt);
-    struct {
-        xcb_input_event_mask_t header;
-        std::uint32_t mask;
-    } releases{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-    xcb_input_xi_select_events(qt, root, 1, &releases.header);
-    xcb_flush(qt);
+    // Asked for the master devices on the root, a selection Qt leaves alone.
+    XInputConnection::selectMasterEvents(qt, X11::root(qt), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

@@ -22,4 +22,10 @@ enum class Failure { notXcb, refused, noXInput };
 // run on xcb, the display refuses the connection or lacks XInput 2.2.
 std::optional<Opened> open(Failure *failure = nullptr);
 
+// Selects the XInput 2 events of `mask` (XCB_INPUT_XI_EVENT_MASK_*) of the
+// master devices on `window`, replacing what `connection` selected there
+// before. Raw events are selected on the root, and reach every client that
+// selects them, whoever holds a grab.
+void selectMasterEvents(xcb_connection_t *connection, xcb_window_t window, std::uint32_t mask);
+
 } // namespace XInputConnection
