@@ -80,7 +80,8 @@ annotate_over_the_slides() {
     # The overlay, or without a compositor the window that takes its clicks, takes the mouse.
     wait_while 5 "the overlay to take the mouse over the slides $when" pointer_lands_on "$SLIDES" 450 "$y"
     slides_keep_the_keyboard "switching annotation on $when"
-    slide_is_shown || fail "the slides do not show once annotation came on $when"
+    # mupdf may still be drawing the page at the size it has just taken.
+    wait_until 5 "the slides to show once annotation came on $when" slide_is_shown
     drag 300 "$y" 600 "$y"
     wait_until 5 "the stroke drawn $when to show over the slides" stroke_shows 450 "$y"
     slide_is_shown || fail "the stroke drawn $when turned the slides or hid them"
