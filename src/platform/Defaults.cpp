@@ -218,10 +218,14 @@ void removeLeftovers(const QString &target) {
     }
 }
 
-// Removes `key` and every key of its group ("key/..."), as QSettings does.
+// Whether `candidate` is `key` or a key of its group ("key/..."), which
+// removing `key` removes too, as QSettings does.
+bool isKeyOrInGroup(const QString &candidate, const QString &key) {
+    return candidate == key || candidate.startsWith(key + QLatin1Char('/'));
+}
+
 void removeKeyAndGroup(QMap<QString, QVariant> &values, const QString &key) {
-    const QString group = key + QLatin1Char('/');
-    values.removeIf([&](const auto &entry) { return entry.key() == key || entry.key().startsWith(group); });
+    values.removeIf([&](const auto &entry) { return isKeyOrInGroup(entry.key(), key); });
 }
 
 } // namespace
@@ -327,8 +331,8 @@ std::optional<QString> Defaults::writeFile() {
     QMap<QString, QVariant> &values = current.values;
     for (const QString &removed : std::as_const(m_removedKeys))
         removeKeyAndGroup(values, removed);
-    for (auto it = m_setKeys.cbegin(); it != m_setKeys.cend(); ++it)
-        values.insert(it.key(), it.value());
+    for (const QString &key : std::as_const(m_setKeys))
+        values.insert(key, m_values.value(key));
     return replaceFile(m_filePath, IniText::encode(values), m_writeText);
 }
 
@@ -364,13 +368,13 @@ void Defaults::setData(const QString &key, const QByteArray &value) {
 
 void Defaults::set(const QString &key, const QVariant &value) {
     m_values.insert(key, value);
-    m_setKeys.insert(key, value);
+    m_setKeys.insert(key);
     changed();
 }
 
 void Defaults::remove(const QString &key) {
     removeKeyAndGroup(m_values, key);
-    removeKeyAndGroup(m_setKeys, key);
+    m_setKeys.removeIf([&](const QString &set) { return isKeyOrInGroup(set, key); });
     m_removedKeys.insert(key);
     changed();
 }

@@ -108,9 +108,10 @@ private:
 
     QString m_filePath;
     QMap<QString, QVariant> m_values;
-    // What the program changed since its last write: keys set, and keys
-    // removed with their groups (a removal comes before every set still here).
-    QMap<QString, QVariant> m_setKeys;
+    // What the program changed since its last write: keys set (their values
+    // are those in m_values), and keys removed with their groups (a removal
+    // comes before every set still here).
+    QSet<QString> m_setKeys;
     QSet<QString> m_removedKeys;
     QByteArray m_keptDamaged;
     TextWriter m_writeText;
