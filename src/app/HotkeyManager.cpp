@@ -53,7 +53,7 @@ void HotkeyManager::registerHotkey(HotkeyAction action, const HotkeyConfig &conf
     reportRefusal(action, config, status);
     // No key carries it in this layout; another layout may have one.
     if (status == eventHotKeyInvalidErr)
-        m_waitingForAKey.push_back({hotKeyID, action, config});
+        m_waitingForAKey.push_back({hotKeyID, action, config, {}});
 }
 
 bool HotkeyManager::registerUnder(EventHotKeyID hotKeyID, HotkeyAction action, const HotkeyConfig &config,
@@ -72,15 +72,17 @@ bool HotkeyManager::registerUnder(EventHotKeyID hotKeyID, HotkeyAction action, c
 void HotkeyManager::registerThoseWaitingForAKey() {
     // Silently, as the hot keys that moved with the layout are grabbed again;
     // one still without a key waits for the next change. One that another
-    // program holds on its new key is said and left out, as at registration.
-    std::erase_if(m_waitingForAKey, [this](const KeyWaiting &waiting) {
+    // program holds on its new key is said, once for that key, and waits as
+    // a hot key that a switch leaves on a held key does.
+    std::erase_if(m_waitingForAKey, [this](KeyWaiting &waiting) {
         OSStatus status = noErr;
         if (registerUnder(waiting.hotKeyID, waiting.action, waiting.config, &status))
             return true;
         if (status == eventHotKeyInvalidErr)
             return false;
-        reportRefusal(waiting.action, waiting.config, status);
-        return true;
+        if (waiting.refusalsTold.isNews(hotKeyKeys(waiting.config.keyCode, waiting.config.modifiers)))
+            reportRefusal(waiting.action, waiting.config, status);
+        return false;
     });
 }
 

@@ -15,11 +15,12 @@
 // keyboard layout by themselves (a letter that the group in effect lacks
 // stays on its key in the first group that has it); one that a layout switch
 // leaves on a key another program holds is reported as a refused registration
-// is. A binding refused because no group of the layout has its key (a letter
-// under a Cyrillic layout alone) is reported once in a run, and kept: the
-// next layout that has the key gets it registered under the identifier its
-// refused attempt took, silently, or with the refusal line when another
-// program holds it there (it is then left out, as at registration).
+// is, once for that key. A binding refused because no group of the layout has
+// its key (a letter under a Cyrillic layout alone) is reported once in a run,
+// and waits: the first later layout that has the key free gets it registered
+// under the identifier its refused attempt took, silently. While another
+// program holds its key there, the refusal line says so, once for that key,
+// and the binding waits for a later change.
 class HotkeyManager : public QObject, public HotkeyRegistrar {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ public:
     void registerHotkeys(const HotkeyMap &bindings) override;
     // Registers one hot key under a fresh identifier; a refusal prints one line.
     void registerHotkey(HotkeyAction action, const HotkeyConfig &config);
-    // Also forgets the bindings that wait for a layout with their key.
+    // Also forgets the bindings that wait for a layout with their key free.
     void unregisterAllHotkeys() override;
 
     // Installs the press handler once; stopListening() removes it.
@@ -52,11 +53,13 @@ public:
     static const QString &notificationName(HotkeyAction action);
 
 private:
-    // A binding refused for want of a key, with the identifier its attempt took.
+    // A binding refused for want of a key, with the identifier its attempt
+    // took, and the keys on which another program was said to hold it.
     struct KeyWaiting {
         hotkeys::EventHotKeyID hotKeyID;
         HotkeyAction action;
         HotkeyConfig config;
+        hotkeys::RefusalsTold refusalsTold;
     };
 
     // Whether the hot key was registered; its handle and action recorded when it was.

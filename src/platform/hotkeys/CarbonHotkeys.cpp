@@ -17,7 +17,7 @@ struct OpaqueEventHotKeyRef {
     KeyCombo combo;
     EventHotKeyID hotKeyID;
     EventTargetRef target;
-    bool grabbed = true; // false while another client holds its keys under the current layout
+    RefusalsTold refusalsTold;
 };
 
 struct OpaqueEventHandlerRef {
@@ -94,11 +94,14 @@ void regrabHotKeys() {
         keys.ungrab(hotKey->combo);
     std::vector<std::pair<OpaqueEventHotKeyRef *, OSStatus>> refusals;
     for (OpaqueEventHotKeyRef *hotKey : moved) {
+        const std::vector<std::uint8_t> keysNow = keys.keysOf(hotKey->combo);
         const OSStatus status = keys.grab(hotKey->combo);
-        // Told once, when the hot key stops working, not at each later change.
-        if (status != noErr && hotKey->grabbed)
+        // Not told at each change: switching back and forth between two
+        // layouts would say it at every switch into the one with a held key.
+        if (status == noErr)
+            hotKey->refusalsTold.forget(keysNow);
+        else if (hotKey->refusalsTold.isNews(keysNow))
             refusals.emplace_back(hotKey, status);
-        hotKey->grabbed = status == noErr;
     }
     // An observer may unregister hot keys or stop observing: neither is reported to afterwards.
     const auto observers = r.refusalObservers;
@@ -163,7 +166,7 @@ OSStatus RegisterEventHotKey(UInt32 keyCode, UInt32 modifiers, EventHotKeyID hot
     if (const OSStatus status = grabber().grab(combo); status != noErr)
         return status;
     r.hotKeys.push_back(
-        std::make_unique<OpaqueEventHotKeyRef>(OpaqueEventHotKeyRef{combo, hotKeyID, target}));
+        std::make_unique<OpaqueEventHotKeyRef>(OpaqueEventHotKeyRef{combo, hotKeyID, target, {}}));
     *outRef = r.hotKeys.back().get();
     return noErr;
 }
@@ -219,6 +222,17 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
     if (outActualSize)
         *outActualSize = sizeof(EventHotKeyID);
     return noErr;
+}
+
+bool RefusalsTold::isNews(const std::vector<std::uint8_t> &keys) {
+    if (std::find(m_told.begin(), m_told.end(), keys) != m_told.end())
+        return false;
+    m_told.push_back(keys);
+    return true;
+}
+
+std::vector<std::uint8_t> hotKeyKeys(UInt32 keyCode, UInt32 modifiers) {
+    return grabber().keysOf({keyCode, modifiers});
 }
 
 std::size_t registeredHotKeyCount() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // System-wide hot keys in the shape of the classic event-manager calls:
 // register a key combination under an identity, install a handler for
@@ -101,12 +102,33 @@ std::size_t registeredHotKeyCount();
 // us,ru a letter keeps its us key while ru is in effect). When the layout
 // changes, every registered hot key whose symbol moved is grabbed again, under
 // the same reference and identity, on the key that carries it now. One that
-// another client holds there keeps its registration without a key (it is
-// tried again at each later change), and each observer hears of the refusal,
-// once, with the status a registration would have got.
+// another client holds there, or that no key carries, keeps its registration
+// without a key (it is tried again at each later change), and each observer
+// hears of the refusal with the status a registration would have got: once
+// for each key held (once for the want of a key), however often the layout
+// switches back to it, until the hot key was grabbed on that key again.
 using HotKeyRefusalObserver =
     std::function<void(EventHotKeyRef hotKey, EventHotKeyID hotKeyID, OSStatus status)>;
 [[nodiscard]] Cancellable observeHotKeyRefusals(HotKeyRefusalObserver observer);
+
+// The keys (X keycodes) that a hot key on `keyCode` with `modifiers` stands on
+// under the current layout, as a registration would claim them; none when no
+// key carries its symbol. Two refusals on the same keys are one.
+std::vector<std::uint8_t> hotKeyKeys(UInt32 keyCode, UInt32 modifiers);
+
+// The keys on which a hot key was said to be refused: a refusal is said once
+// for each key held (an empty list stands for the want of a key), however
+// often the layout switches back to that key, until a grab there succeeds.
+class RefusalsTold {
+public:
+    // Whether a refusal on `keys` is news; from now on it is not.
+    bool isNews(const std::vector<std::uint8_t> &keys);
+    // A grab on `keys` succeeded: they are free, and a later refusal there is news again.
+    void forget(const std::vector<std::uint8_t> &keys) { std::erase(m_told, keys); }
+
+private:
+    std::vector<std::vector<std::uint8_t>> m_told;
+};
 
 // Each observer hears that the keyboard layout changed (a new keymap, another
 // group), once the registered hot keys that moved are grabbed again: a

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -12,16 +13,28 @@ namespace VirtualKeyCodes {
 
 namespace {
 
-// The virtual key code of `keycode` by its label in `group`; the number pad's
-// keys name their digits one level up (KP_End, then KP_1).
-std::optional<std::uint32_t> codeInGroup(const hotkeys::KeySymbolTable &table, std::uint8_t keycode,
-                                         int group) {
-    if (const auto keysym = table.keysym(keycode, group, 0)) {
-        if (const auto code = virtualKeyCode(*keysym))
-            return code;
+// The virtual key code that names `keycode` while `activeGroup` is in effect:
+// of its labels, group by group from the first and the unshifted before the
+// shifted in each, the first with a code whose shortcut stands on this very
+// key in that group (as the grabber places it: in the group in effect if it
+// has the symbol, else in the first group that has it). So a key records by
+// its Latin letter under a group without one; ю of us,ru records nothing
+// while ru is in effect, as its us period stands on ru's period key there;
+// and the ; key of gr records as Q, which stays on it in us too.
+std::optional<std::uint32_t> codeStandingOn(const hotkeys::KeySymbolTable &table, std::uint8_t keycode,
+                                            int activeGroup) {
+    const int groups = table.groupCount();
+    for (int group = 0; group < groups; ++group) {
+        for (int level = 0; level < 2; ++level) {
+            const auto label = table.keysym(keycode, group, level);
+            const auto code = label ? virtualKeyCode(*label) : std::nullopt;
+            if (!code)
+                continue;
+            const std::vector<std::uint8_t> keys = table.shortcutKeycodes(*keysym(*code), activeGroup);
+            if (std::find(keys.begin(), keys.end(), keycode) != keys.end())
+                return code;
+        }
     }
-    if (const auto shifted = table.keysym(keycode, group, 1))
-        return virtualKeyCode(*shifted);
     return std::nullopt;
 }
 
@@ -83,20 +96,9 @@ std::optional<std::uint32_t> fromKeyEvent(const QKeyEvent &event) {
         const hotkeys::KeySymbolTable &table = mapping->table();
         const auto keycode = std::uint8_t(scanCode);
         const int activeGroup = mapping->activeGroup();
-        if (table.keysym(keycode, activeGroup, 0)) {
-            // A key is named by its label in the group in effect; one whose
-            // label there no binding can hold (a Cyrillic letter) by its label
-            // in the first group that has such (its Latin letter): the key
-            // that a shortcut on that letter stands on under this group.
-            if (const auto code = codeInGroup(table, keycode, activeGroup))
-                return code;
-            const int groups = table.groupCount();
-            for (int group = 0; group < groups; ++group) {
-                if (const auto code = codeInGroup(table, keycode, group))
-                    return code;
-            }
-            return std::nullopt;
-        }
+        // A key of the keymap: one that no shortcut can stand on is unusable.
+        if (table.keysym(keycode, activeGroup, 0))
+            return codeStandingOn(table, keycode, activeGroup);
     }
     if (const auto keysym = keysymForQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier)))
         return virtualKeyCode(*keysym);

@@ -2,8 +2,10 @@
 
 #include "platform/hotkeys/CarbonHotkeys.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace hotkeys {
 
@@ -31,6 +33,9 @@ public:
     virtual OSStatus grab(const KeyCombo &combo) = 0;
     // Releases the keys the combination was grabbed on; nothing when it is not grabbed.
     virtual void ungrab(const KeyCombo &combo) = 0;
+    // The keys (X keycodes) that the combination stands on under the current
+    // layout, as grab() would claim them; none when no key carries its symbol.
+    virtual std::vector<std::uint8_t> keysOf(const KeyCombo &combo) = 0;
     // Whether the combination is grabbed on exactly the keys that carry its
     // symbol now; after a change of the layout its grab may stand elsewhere.
     virtual bool isGrabbedOnCurrentKeys(const KeyCombo &combo) = 0;

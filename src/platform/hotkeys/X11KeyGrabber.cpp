@@ -126,6 +126,10 @@ void X11KeyGrabber::ungrab(const KeyCombo &combo) {
     m_grabs.erase(it);
 }
 
+std::vector<std::uint8_t> X11KeyGrabber::keysOf(const KeyCombo &combo) {
+    return grabFor(combo).keycodes;
+}
+
 bool X11KeyGrabber::isGrabbedOnCurrentKeys(const KeyCombo &combo) {
     const auto it =
         std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });

@@ -30,6 +30,7 @@ public:
 
     OSStatus grab(const KeyCombo &combo) override;
     void ungrab(const KeyCombo &combo) override;
+    std::vector<std::uint8_t> keysOf(const KeyCombo &combo) override;
     bool isGrabbedOnCurrentKeys(const KeyCombo &combo) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;

@@ -4,12 +4,14 @@
 #include "platform/hotkeys/InMemoryKeyGrabber.h"
 
 #include <QTest>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 using namespace hotkeys;
 
@@ -262,7 +264,7 @@ TEST_F(HotkeyManagerTest, AShortcutWithoutAKeyInTheLayoutIsSaidOnceInARun) {
     EXPECT_EQ(manager->hotkeyRefs().size(), 6u) << "every one registered once the letters came back";
 }
 
-TEST_F(HotkeyManagerTest, AShortcutTakenWhenALayoutBringsItsKeyIsSaidAndLeftOut) {
+TEST_F(HotkeyManagerTest, AShortcutTakenWhenALayoutBringsItsKeyIsSaidAndComesBackOnceItIsFree) {
     const HotkeyMap table = HotkeyConfig::defaults();
     std::vector<std::uint32_t> letters;
     for (const auto &[action, config] : table)
@@ -284,17 +286,160 @@ TEST_F(HotkeyManagerTest, AShortcutTakenWhenALayoutBringsItsKeyIsSaidAndLeftOut)
     EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
     EXPECT_FALSE(grabber().isGrabbed(annotation));
 
-    // Left out as at registration: not tried again, nor said again, when the other program lets go.
-    grabber().releaseFromOtherClient(annotation);
+    // Still held at the next changes: not said again.
     testing::internal::CaptureStdout();
     grabber().changeKeyboardMapping({}, letters);
     grabber().changeKeyboardMapping(letters);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(grabber().isGrabbed(annotation));
     EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
-    EXPECT_EQ(grabber().press(annotation), eventNotHandledErr);
+
+    // The other program lets go: the next change brings it back, without a word.
+    grabber().releaseFromOtherClient(annotation);
+    testing::internal::CaptureStdout();
+    grabber().changeKeyboardMapping({});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 7u) << "under the identifier its first attempt took";
+    PostedNotifications posted;
+    EXPECT_EQ(grabber().press(annotation), noErr);
+    QTest::qWait(5);
+    EXPECT_EQ(posted.count(Notifications::toggleAnnotation), 1);
 }
 
+namespace {
+
+// The in-memory grabber on a keymap of us, fr and ru keys in the groups a
+// test chooses, with other programs holding keys as a test says.
+class HotkeyManagerUnderAKeymapTest : public HotkeyManagerTest {
+protected:
+    enum Layout { us, fr, ru };
+    static constexpr std::uint8_t kS = 39, kUsW = 25, kUsZ = 52, kH = 43, kL = 46, kX = 53, kC = 54;
+    static constexpr UInt32 kSuperShift = cmdKey | shiftKey;
+
+    ~HotkeyManagerUnderAKeymapTest() override {
+        manager.reset();
+        for (std::uint8_t key : {kS, kUsW, kUsZ})
+            grabber().releaseKeyFromOtherClient(key, kSuperShift);
+        grabber().clearKeymap();
+    }
+
+    // The keys of the default shortcuts and the one W and Z trade between us and fr.
+    static KeySymbolTable keymap(const std::vector<Layout> &layouts) {
+        const struct {
+            std::uint8_t keycode;
+            std::uint32_t symbols[3]; // in us, fr and ru
+        } keys[] = {
+            {kS, {XK_s, XK_s, XK_Cyrillic_yeru}}, {kUsW, {XK_w, XK_z, XK_Cyrillic_tse}},
+            {kUsZ, {XK_z, XK_w, XK_Cyrillic_ya}}, {kH, {XK_h, XK_h, XK_Cyrillic_er}},
+            {kL, {XK_l, XK_l, XK_Cyrillic_de}},   {kX, {XK_x, XK_x, XK_Cyrillic_che}},
+            {kC, {XK_c, XK_c, XK_Cyrillic_es}},
+        };
+        KeySymbolTable table;
+        for (const auto &key : keys) {
+            KeySymbolTable::Key groups;
+            for (Layout layout : layouts)
+                groups.groups.push_back({key.symbols[layout]});
+            table.setKey(key.keycode, groups);
+        }
+        return table;
+    }
+
+    // The lines printed while `change` runs.
+    static std::string linesDuring(const std::function<void()> &change) {
+        testing::internal::CaptureStdout();
+        change();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // Whether pressing Super+Shift with `keycode` posts the action's notification.
+    bool keyActs(std::uint8_t keycode, HotkeyAction action) {
+        PostedNotifications posted;
+        grabber().pressKey(keycode, kSuperShift);
+        QTest::qWait(5);
+        return posted.count(HotkeyManager::notificationName(action)) == 1 && posted.total() == 1;
+    }
+};
+
+} // namespace
+
+TEST_F(HotkeyManagerUnderAKeymapTest, AKeyHeldInOneGroupIsSaidOnceHoweverOftenTheGroupComesBack) {
+    // us,fr; another program holds Super+Shift on the key that carries W in fr.
+    grabber().setKeymap(keymap({us, fr}), 0);
+    grabber().holdKeyByOtherClient(kUsZ, kSuperShift);
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    manager->startListening();
+
+    std::string output;
+    for (int round = 0; round < 10; ++round) {
+        output += linesDuring([&] { grabber().setKeymap(keymap({us, fr}), 1); });
+        EXPECT_FALSE(keyActs(kUsZ, HotkeyAction::toggleWhiteboard)) << "round " << round;
+        output += linesDuring([&] { grabber().setKeymap(keymap({us, fr}), 0); });
+        EXPECT_TRUE(keyActs(kUsW, HotkeyAction::toggleWhiteboard)) << "round " << round;
+    }
+    EXPECT_EQ(output, "Failed to register hotkey for Toggle Whiteboard: -9878\n");
+
+    // Freed: it works in fr at the next switch there, silently. Taken again
+    // after that: said again, as the key was free in between.
+    grabber().releaseKeyFromOtherClient(kUsZ, kSuperShift);
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, fr}), 1); }), "");
+    EXPECT_TRUE(keyActs(kUsZ, HotkeyAction::toggleWhiteboard));
+    grabber().setKeymap(keymap({us, fr}), 0);
+    grabber().holdKeyByOtherClient(kUsZ, kSuperShift);
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, fr}), 1); }),
+              "Failed to register hotkey for Toggle Whiteboard: -9878\n");
+}
+
+TEST_F(HotkeyManagerUnderAKeymapTest, AKeyTakenWhileItsLetterWasMissingIsSaidWhenTheLetterComesBack) {
+    // Started under us; then ru alone, where S has no key; meanwhile another
+    // program takes Super+Shift on the S key; then us,ru.
+    grabber().setKeymap(keymap({us}), 0);
+    manager->registerHotkeys(HotkeyConfig::defaults());
+    manager->startListening();
+    const std::string missing = linesDuring([&] { grabber().setKeymap(keymap({ru}), 0); });
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 6) << missing;
+    grabber().holdKeyByOtherClient(kS, kSuperShift);
+
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 0); }),
+              "Failed to register hotkey for Toggle Annotation: -9878\n");
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 1); }), "") << "the same key, still held";
+    EXPECT_FALSE(keyActs(kS, HotkeyAction::toggleAnnotation));
+    EXPECT_TRUE(keyActs(kH, HotkeyAction::toggleCursorHalo)) << "the others work in ru on their us keys";
+
+    grabber().releaseKeyFromOtherClient(kS, kSuperShift);
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 0); }), "");
+    EXPECT_TRUE(keyActs(kS, HotkeyAction::toggleAnnotation));
+}
+
+TEST_F(HotkeyManagerUnderAKeymapTest, AShortcutWaitingForItsLetterComesBackOnceAnotherProgramLetsItsKeyGo) {
+    // Started under ru alone; another program takes the S key while
+    // Super+Shift+S waits for a layout with S.
+    grabber().setKeymap(keymap({ru}), 0);
+    const std::string missing = linesDuring([&] {
+        manager->registerHotkeys(HotkeyConfig::defaults());
+        manager->startListening();
+    });
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 6) << missing;
+    grabber().holdKeyByOtherClient(kS, kSuperShift);
+
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 0); }),
+              "Failed to register hotkey for Toggle Annotation: -9878\n");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
+    EXPECT_EQ(linesDuring([&] {
+                  grabber().setKeymap(keymap({us, ru}), 1);
+                  grabber().setKeymap(keymap({ru}), 0);
+                  grabber().setKeymap(keymap({us, ru}), 0);
+              }),
+              "")
+        << "said once for the key held";
+    EXPECT_FALSE(keyActs(kS, HotkeyAction::toggleAnnotation));
+
+    // The other program quits and us comes: it works, under the identifier its first attempt took.
+    grabber().releaseKeyFromOtherClient(kS, kSuperShift);
+    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us}), 0); }), "");
+    EXPECT_EQ(manager->hotkeyRefs().size(), 6u);
+    EXPECT_EQ(manager->hotkeyIDCounter(), 7u);
+    EXPECT_TRUE(keyActs(kS, HotkeyAction::toggleAnnotation));
+}
 TEST_F(HotkeyManagerTest, RecordsTheGivenActionNotTheConfigsOwn) {
     manager->registerHotkey(HotkeyAction::redo, HotkeyConfig{5, cmdKey, HotkeyAction::toggleZoom});
     ASSERT_EQ(manager->hotkeyActions().size(), 1u);

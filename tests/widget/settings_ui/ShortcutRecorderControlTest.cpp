@@ -1,6 +1,7 @@
 #include "settings_ui/ShortcutRecorderControl.h"
 
 #include "platform/hotkeys/KeyboardMapping.h"
+#include "platform/hotkeys/VirtualKeyCodes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <X11/keysym.h>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -194,7 +197,7 @@ namespace {
 // and the keysym the key sent, as Qt's key events on X11 do.
 class ShortcutRecorderUnderAKeymapTest : public ShortcutRecorderControlTest {
 protected:
-    enum Layout { us, ru };
+    enum Layout { us, ru, gr, de };
 
     ~ShortcutRecorderUnderAKeymapTest() override {
         mapping().setTable({});
@@ -207,22 +210,45 @@ protected:
         return *mapping;
     }
 
-    // A few keys of us and ru in the groups of `layouts`, in that order (us,ru
-    // or ru,us), with the layout switched by Caps Lock, by Alt+Shift and by
-    // the Menu key, and the other keys that shift or switch groups or levels.
+    // A few keys of us, ru, gr and de in the groups of `layouts`, in that
+    // order (us,ru or ru,us,de), with the layout switched by Caps Lock, by
+    // Alt+Shift and by the Menu key, and the other keys that shift or switch
+    // groups or levels.
     static void useKeymap(const std::vector<Layout> &layouts, int activeGroup) {
+        mapping().setTable(keymap(layouts));
+        mapping().setActiveGroup(activeGroup);
+    }
+
+    static hotkeys::KeySymbolTable keymap(const std::vector<Layout> &layouts) {
+        using Levels = std::vector<std::uint32_t>;
+        const Levels groupKeys[] = {{XK_ISO_Next_Group, XK_Caps_Lock}, {XK_Shift_L, XK_ISO_Next_Group},
+                                    {XK_Alt_L, XK_ISO_Next_Group},      {XK_ISO_Next_Group},
+                                    {XK_Tab, XK_ISO_Left_Tab}};
         const struct {
             std::uint8_t keycode;
-            std::vector<std::uint32_t> levels[2]; // in us and ru
+            Levels levels[4]; // in us, ru, gr and de
         } keys[] = {
-            {39, {{XK_s, XK_S}, {XK_Cyrillic_yeru, XK_Cyrillic_YERU}}},
-            {49, {{XK_grave, XK_asciitilde}, {XK_Cyrillic_io, XK_Cyrillic_IO}}},
-            {61, {{XK_slash, XK_question}, {XK_period, XK_comma}}},
-            {23, {{XK_Tab, XK_ISO_Left_Tab}, {XK_Tab, XK_ISO_Left_Tab}}},
-            {66, {{XK_ISO_Next_Group, XK_Caps_Lock}, {XK_ISO_Next_Group, XK_Caps_Lock}}},
-            {50, {{XK_Shift_L, XK_ISO_Next_Group}, {XK_Shift_L, XK_ISO_Next_Group}}},
-            {64, {{XK_Alt_L, XK_ISO_Next_Group}, {XK_Alt_L, XK_ISO_Next_Group}}},
-            {135, {{XK_ISO_Next_Group}, {XK_ISO_Next_Group}}},
+            {kQ, {{XK_q, XK_Q}, {XK_Cyrillic_shorti}, {XK_semicolon, XK_colon}, {XK_q, XK_Q}}},
+            {kS, {{XK_s, XK_S}, {XK_Cyrillic_yeru, XK_Cyrillic_YERU}, {XK_Greek_sigma}, {XK_s, XK_S}}},
+            {kY, {{XK_y, XK_Y}, {XK_Cyrillic_en, XK_Cyrillic_EN}, {XK_Greek_upsilon}, {XK_z, XK_Z}}},
+            {kZ, {{XK_z, XK_Z}, {XK_Cyrillic_ya, XK_Cyrillic_YA}, {XK_Greek_zeta}, {XK_y, XK_Y}}},
+            {kSemicolon, {{XK_semicolon, XK_colon}, {XK_Cyrillic_zhe}, {XK_dead_acute}, {XK_odiaeresis}}},
+            {kGrave,
+             {{XK_grave, XK_asciitilde},
+              {XK_Cyrillic_io, XK_Cyrillic_IO},
+              {XK_grave, XK_asciitilde},
+              {XK_dead_circumflex, XK_degree}}},
+            {kComma, {{XK_comma, XK_less}, {XK_Cyrillic_be}, {XK_comma, XK_less}, {XK_comma, XK_semicolon}}},
+            {kPeriod, {{XK_period, XK_greater}, {XK_Cyrillic_yu}, {XK_period, XK_greater}, {XK_period, XK_colon}}},
+            {kSlash,
+             {{XK_slash, XK_question}, {XK_period, XK_comma}, {XK_slash, XK_question}, {XK_minus, XK_underscore}}},
+            {kBackslash,
+             {{XK_backslash, XK_bar}, {XK_backslash, XK_slash}, {XK_backslash, XK_bar}, {XK_numbersign}}},
+            {23, {groupKeys[4], groupKeys[4], groupKeys[4], groupKeys[4]}},
+            {66, {groupKeys[0], groupKeys[0], groupKeys[0], groupKeys[0]}},
+            {50, {groupKeys[1], groupKeys[1], groupKeys[1], groupKeys[1]}},
+            {64, {groupKeys[2], groupKeys[2], groupKeys[2], groupKeys[2]}},
+            {135, {groupKeys[3], groupKeys[3], groupKeys[3], groupKeys[3]}},
         };
         hotkeys::KeySymbolTable table;
         for (const auto &key : keys) {
@@ -231,9 +257,11 @@ protected:
                 groups.groups.push_back(key.levels[layout]);
             table.setKey(key.keycode, groups);
         }
-        mapping().setTable(std::move(table));
-        mapping().setActiveGroup(activeGroup);
+        return table;
     }
+
+    static constexpr std::uint8_t kQ = 24, kS = 39, kY = 29, kZ = 52, kSemicolon = 47, kGrave = 49, kComma = 59,
+                                  kPeriod = 60, kSlash = 61, kBackslash = 51;
 
     // A press as Qt delivers it: its key (0 for a key Qt has no name for), the X keycode and the keysym sent.
     void pressKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint8_t keycode, std::uint32_t keysym) {
@@ -314,5 +342,55 @@ TEST_F(ShortcutRecorderUnderAKeymapTest, AKeyIsNamedByItsLatinLetterUnderAGroupW
         pressKey(c.qtKey, c.modifiers, c.keycode, c.keysym);
         EXPECT_EQ(calls, (std::vector<std::string>{c.call}))
             << "keycode " << int(c.keycode) << " in group " << c.activeGroup << " of " << c.layouts.size();
+    }
+}
+
+TEST_F(ShortcutRecorderUnderAKeymapTest, ARecordedShortcutStandsOnThePressedKeyInTheGroupItWasPressedIn) {
+    const struct {
+        std::vector<Layout> layouts;
+        int activeGroup;
+        std::uint8_t keycode;
+        std::uint32_t keysym; // what the key sends in that group
+        const char *call;
+    } cases[] = {
+        // us,ru in ru: б and ю carry the us comma and period, which ru has on
+        // its own period key; no shortcut can stand on them there.
+        {{us, ru}, 1, kComma, XK_Cyrillic_be, "unusable"},
+        {{us, ru}, 1, kPeriod, XK_Cyrillic_yu, "unusable"},
+        {{us, ru}, 1, kSlash, XK_period, "capture 47 768"}, // ru's period key: its period
+        {{us, ru}, 1, kBackslash, XK_backslash, "capture 42 768"},
+        {{us, ru}, 0, kComma, XK_comma, "capture 43 768"}, // in us, the key of the comma
+        {{us, ru}, 0, kPeriod, XK_period, "capture 47 768"},
+        // us,gr: the key of Q types ; in gr, and records as Q, which stands on it in both groups.
+        {{us, gr}, 1, kQ, XK_semicolon, "capture 12 768"},
+        {{us, gr}, 0, kQ, XK_q, "capture 12 768"},
+        {{us, gr}, 0, kSemicolon, XK_semicolon, "capture 41 768"},
+        {{us, gr}, 1, kSemicolon, XK_dead_acute, "unusable"}, // the us ; stands on the Q key in gr
+        {{us, gr}, 1, kComma, XK_comma, "capture 43 768"},
+        // ru,us,de: a key is named by the first group with a Latin letter (Y of us, not Z of de).
+        {{ru, us, de}, 0, kY, XK_Cyrillic_en, "capture 16 768"},
+        {{ru, us, de}, 0, kZ, XK_Cyrillic_ya, "capture 6 768"},
+        {{ru, us, de}, 2, kY, XK_z, "capture 6 768"}, // in de: its own letter
+        {{ru, us, de}, 2, kSemicolon, XK_odiaeresis, "unusable"},
+        // de,us: the us ; stands on the key of ö while us is in effect.
+        {{de, us}, 1, kSemicolon, XK_semicolon, "capture 41 768"},
+        {{de, us}, 1, kZ, XK_z, "capture 6 768"},
+    };
+    recorder->setRecording(true);
+    for (const auto &c : cases) {
+        useKeymap(c.layouts, c.activeGroup);
+        calls.clear();
+        pressKey(0, Qt::MetaModifier | Qt::ShiftModifier, c.keycode, c.keysym);
+        const std::string where = "keycode " + std::to_string(c.keycode) + " in group " +
+                                  std::to_string(c.activeGroup) + " of " + std::to_string(c.layouts.size());
+        EXPECT_EQ(calls, (std::vector<std::string>{c.call})) << where;
+        // What was recorded stands on the pressed key in that group, as the grabber places it.
+        std::uint32_t keyCode = 0;
+        if (std::sscanf(c.call, "capture %u", &keyCode) == 1) {
+            const auto keysym = VirtualKeyCodes::keysym(keyCode);
+            ASSERT_TRUE(keysym) << where;
+            const auto keys = keymap(c.layouts).shortcutKeycodes(*keysym, c.activeGroup);
+            EXPECT_NE(std::find(keys.begin(), keys.end(), c.keycode), keys.end()) << where;
+        }
     }
 }
