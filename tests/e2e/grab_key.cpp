@@ -1,6 +1,8 @@
 // Another X client for the end-to-end tests: grabs Super+Shift+<letter> on the
 // root window (or a bare letter), as a rival program holding a shortcut would.
 //   grab_key <letter> hold     grab, print "grabbed" and keep the grab until killed
+//   grab_key <keycode> hold    the same on a key given by its keycode (two or
+//                              three digits), for a key without a Latin letter
 //   grab_key <letters> try     for each letter in turn: grab, print "grabbed" or
 //                              "refused" on a line of its own and release; exit 0
 //                              when every one was grabbed, else 1
@@ -40,11 +42,12 @@ int main(int argc, char **argv) {
     const bool capsLock = argc == 4 && std::strcmp(argv[3], "capslock") == 0;
     const bool plain = argc == 4 && std::strcmp(argv[3], "plain") == 0;
     const bool hold = argc >= 3 && std::strcmp(argv[2], "hold") == 0;
-    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock && !plain) || std::strlen(argv[1]) == 0 ||
-        (hold && std::strlen(argv[1]) != 1) || (!hold && std::strcmp(argv[2], "try") != 0)) {
-        std::fprintf(
-            stderr,
-            "usage: grab_key <letter> hold [capslock|plain] | grab_key <letters> try [capslock|plain]\n");
+    const std::size_t length = argc >= 2 ? std::strlen(argv[1]) : 0;
+    const bool byKeycode = hold && length >= 2 && length <= 3 && std::strspn(argv[1], "0123456789") == length;
+    if (argc < 3 || argc > 4 || (argc == 4 && !capsLock && !plain) || length == 0 ||
+        (hold && length != 1 && !byKeycode) || (!hold && std::strcmp(argv[2], "try") != 0)) {
+        std::fprintf(stderr, "usage: grab_key <letter>|<keycode> hold [capslock|plain] | "
+                             "grab_key <letters> try [capslock|plain]\n");
         return 2;
     }
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -58,7 +61,8 @@ int main(int argc, char **argv) {
         plain ? 0 : uint16_t(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT | (capsLock ? XCB_MOD_MASK_LOCK : 0));
     bool all = true;
     for (const char *letter = argv[1]; *letter; ++letter) {
-        const xcb_keycode_t code = keyFor(connection, symbols, xcb_keysym_t(*letter));
+        const xcb_keycode_t code = byKeycode ? xcb_keycode_t(std::atoi(argv[1]))
+                                             : keyFor(connection, symbols, xcb_keysym_t(*letter));
         if (code == XCB_NO_SYMBOL) {
             std::fprintf(stderr, "grab_key: no key for %c\n", *letter);
             return 2;

@@ -2,8 +2,9 @@
 # refused with the usual line; once a layout with the letters is set, they
 # all work, without another word, but for one that another program holds by
 # then: it is refused with the "exists" line, as at a start under that
-# layout, and left out. Later switches to the layout without the letters and
-# back say nothing more.
+# layout. Later switches to the layout without the letters and back say
+# nothing more, and once the other program has let go, the next switch
+# brings that one back too.
 source "${0%/*}/lib.sh"
 require_tools setxkbmap
 
@@ -59,5 +60,6 @@ stop_child "$rival"
 switch_layout ru false
 switch_layout us true
 grab_results x
-[[ ${GRABS[*]} == grabbed ]] || fail "Super+Shift+X, refused when the letters came back, was taken later"
+[[ ${GRABS[*]} == refused ]] || fail "Super+Shift+X did not come back once the other program let it go"
+refusals_are 6 || fail "a line when the held shortcut came back: $COUNT lines in all"
 program_running || fail "the program ended"
