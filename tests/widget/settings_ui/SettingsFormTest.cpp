@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -133,10 +134,15 @@ TEST_F(SettingsFormTest, SectionsRowsAndAccessibleNames) {
         EXPECT_LT(captionAt.x() + caption->width(), controlAt.x()) << c.name;
         EXPECT_NEAR(captionAt.y() + caption->height() / 2, controlAt.y() + c.control->height() / 2, 3) << c.name;
     }
-    // The slider and its text keep their fixed widths; the text is monospaced.
+    // The slider and its text keep their fixed widths; the text asks for the
+    // system's monospaced face (which face answers is the machine's business:
+    // fontconfig does not call every monospaced face fixed-pitch).
     EXPECT_EQ(slider->slider()->parentWidget()->width(), 200);
     EXPECT_EQ(slider->valueLabel()->width(), 40);
-    EXPECT_TRUE(QFontInfo(slider->valueLabel()->font()).fixedPitch());
+    const QFont valueFont = slider->valueLabel()->font();
+    EXPECT_TRUE(valueFont.fixedPitch());
+    EXPECT_EQ(valueFont.styleHint(), QFont::Monospace);
+    EXPECT_EQ(valueFont.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(slider->valueLabel()->text(), "4pt");
 }
 
