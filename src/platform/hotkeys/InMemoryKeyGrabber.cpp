@@ -13,7 +13,8 @@ template <typename T> bool contains(const std::vector<T> &list, const T &item) {
 } // namespace
 
 const InMemoryKeyGrabber::Grab *InMemoryKeyGrabber::grabOf(const KeyCombo &combo) const {
-    const auto it = std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });
+    const auto it =
+        std::find_if(m_grabs.begin(), m_grabs.end(), [&](const Grab &g) { return g.combo == combo; });
     return it == m_grabs.end() ? nullptr : &*it;
 }
 

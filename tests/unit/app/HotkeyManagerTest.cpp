@@ -385,7 +385,9 @@ TEST_F(HotkeyManagerUnderAKeymapTest, AKeyHeldInOneGroupIsSaidOnceHoweverOftenTh
     EXPECT_TRUE(keyActs(kUsZ, HotkeyAction::toggleWhiteboard));
     grabber().setKeymap(keymap({us, fr}), 0);
     grabber().holdKeyByOtherClient(kUsZ, kSuperShift);
-    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, fr}), 1); }),
+    EXPECT_EQ(linesDuring([&] {
+                  grabber().setKeymap(keymap({us, fr}), 1);
+              }),
               "Failed to register hotkey for Toggle Whiteboard: -9878\n");
 }
 
@@ -399,9 +401,15 @@ TEST_F(HotkeyManagerUnderAKeymapTest, AKeyTakenWhileItsLetterWasMissingIsSaidWhe
     EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 6) << missing;
     grabber().holdKeyByOtherClient(kS, kSuperShift);
 
-    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 0); }),
+    EXPECT_EQ(linesDuring([&] {
+                  grabber().setKeymap(keymap({us, ru}), 0);
+              }),
               "Failed to register hotkey for Toggle Annotation: -9878\n");
-    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 1); }), "") << "the same key, still held";
+    EXPECT_EQ(linesDuring([&] {
+                  grabber().setKeymap(keymap({us, ru}), 1);
+              }),
+              "")
+        << "the same key, still held";
     EXPECT_FALSE(keyActs(kS, HotkeyAction::toggleAnnotation));
     EXPECT_TRUE(keyActs(kH, HotkeyAction::toggleCursorHalo)) << "the others work in ru on their us keys";
 
@@ -421,7 +429,9 @@ TEST_F(HotkeyManagerUnderAKeymapTest, AShortcutWaitingForItsLetterComesBackOnceA
     EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 6) << missing;
     grabber().holdKeyByOtherClient(kS, kSuperShift);
 
-    EXPECT_EQ(linesDuring([&] { grabber().setKeymap(keymap({us, ru}), 0); }),
+    EXPECT_EQ(linesDuring([&] {
+                  grabber().setKeymap(keymap({us, ru}), 0);
+              }),
               "Failed to register hotkey for Toggle Annotation: -9878\n");
     EXPECT_EQ(manager->hotkeyRefs().size(), 5u);
     EXPECT_EQ(linesDuring([&] {

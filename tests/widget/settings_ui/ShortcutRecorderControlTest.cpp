@@ -221,8 +221,10 @@ protected:
 
     static hotkeys::KeySymbolTable keymap(const std::vector<Layout> &layouts) {
         using Levels = std::vector<std::uint32_t>;
-        const Levels groupKeys[] = {{XK_ISO_Next_Group, XK_Caps_Lock}, {XK_Shift_L, XK_ISO_Next_Group},
-                                    {XK_Alt_L, XK_ISO_Next_Group},      {XK_ISO_Next_Group},
+        const Levels groupKeys[] = {{XK_ISO_Next_Group, XK_Caps_Lock},
+                                    {XK_Shift_L, XK_ISO_Next_Group},
+                                    {XK_Alt_L, XK_ISO_Next_Group},
+                                    {XK_ISO_Next_Group},
                                     {XK_Tab, XK_ISO_Left_Tab}};
         const struct {
             std::uint8_t keycode;
@@ -239,9 +241,13 @@ protected:
               {XK_grave, XK_asciitilde},
               {XK_dead_circumflex, XK_degree}}},
             {kComma, {{XK_comma, XK_less}, {XK_Cyrillic_be}, {XK_comma, XK_less}, {XK_comma, XK_semicolon}}},
-            {kPeriod, {{XK_period, XK_greater}, {XK_Cyrillic_yu}, {XK_period, XK_greater}, {XK_period, XK_colon}}},
+            {kPeriod,
+             {{XK_period, XK_greater}, {XK_Cyrillic_yu}, {XK_period, XK_greater}, {XK_period, XK_colon}}},
             {kSlash,
-             {{XK_slash, XK_question}, {XK_period, XK_comma}, {XK_slash, XK_question}, {XK_minus, XK_underscore}}},
+             {{XK_slash, XK_question},
+              {XK_period, XK_comma},
+              {XK_slash, XK_question},
+              {XK_minus, XK_underscore}}},
             {kBackslash,
              {{XK_backslash, XK_bar}, {XK_backslash, XK_slash}, {XK_backslash, XK_bar}, {XK_numbersign}}},
             {23, {groupKeys[4], groupKeys[4], groupKeys[4], groupKeys[4]}},
@@ -260,8 +266,8 @@ protected:
         return table;
     }
 
-    static constexpr std::uint8_t kQ = 24, kS = 39, kY = 29, kZ = 52, kSemicolon = 47, kGrave = 49, kComma = 59,
-                                  kPeriod = 60, kSlash = 61, kBackslash = 51;
+    static constexpr std::uint8_t kQ = 24, kS = 39, kY = 29, kZ = 52, kSemicolon = 47, kGrave = 49,
+                                  kComma = 59, kPeriod = 60, kSlash = 61, kBackslash = 51;
 
     // A press as Qt delivers it: its key (0 for a key Qt has no name for), the X keycode and the keysym sent.
     void pressKey(int qtKey, Qt::KeyboardModifiers modifiers, std::uint8_t keycode, std::uint32_t keysym) {
