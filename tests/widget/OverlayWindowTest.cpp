@@ -32,6 +32,7 @@ protected:
     }
 
     // Presses at the path's start and moves along it; releases at its end unless told not to.
+    // Cases press at places apart: two presses at one place a moment apart make a double click.
     void drawWith(OverlayWindow &window, DrawingTool tool, const std::vector<QPoint> &path,
                   bool release = true) {
         settings.selectedTool.set(tool);
@@ -130,23 +131,24 @@ TEST_F(OverlayWindowTest, IsMappedExactlyWhileAnnotatingOrShowingADrawing) {
         {"a stroke in progress as annotation goes off",
          then({on,
                [&](OverlayWindow &w) {
-                   drawWith(w, DrawingTool::pen, {{100, 100}, {150, 100}}, false);
+                   drawWith(w, DrawingTool::pen, {{100, 200}, {150, 200}}, false);
+                   ASSERT_TRUE(drawing(w).currentStroke());
                },
                offKeepsShowing,
                [](OverlayWindow &w) {
                    QWidget *canvas = w.hostingView()->mainCanvas();
-                   QTest::mouseMove(canvas, {200, 100});
-                   QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 100});
+                   QTest::mouseMove(canvas, {200, 200});
+                   QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 200});
                }}),
          true},
         {"a press cut short as annotation goes off",
          then({on,
                [&](OverlayWindow &w) {
-                   drawWith(w, DrawingTool::pen, {{100, 100}}, false);
+                   drawWith(w, DrawingTool::pen, {{300, 300}}, false);
                },
                off,
                [](OverlayWindow &w) {
-                   QTest::mouseRelease(w.hostingView()->mainCanvas(), Qt::LeftButton, {}, {100, 100});
+                   QTest::mouseRelease(w.hostingView()->mainCanvas(), Qt::LeftButton, {}, {300, 300});
                }}),
          false},
     };
