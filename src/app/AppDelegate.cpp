@@ -112,10 +112,8 @@ void AppDelegate::moveStrayWindowsOffScreen() {
 void AppDelegate::observeAnnotationSettings() {
     m_annotationSettingsObserver = settings().isAnnotationEnabled.subscribe([this](bool enabled) {
         MainQueue::async(this, [this, enabled] {
-            if (enabled) {
+            if (enabled)
                 ensureOverlayOnMainScreen();
-                WindowChrome::orderFront(m_overlayWindow.get());
-            }
             if (m_overlayWindow)
                 m_overlayWindow->setAnnotationMode(enabled);
             updateStatusItemState();
@@ -165,8 +163,8 @@ void AppDelegate::ensureOverlayWindow() {
     const auto screen = Screens::mainScreen();
     const QRectF frame = screen ? screen->visibleFrame : QRectF(0, 0, 1024, 768);
     m_overlayWindow = std::make_unique<OverlayWindow>(settings(), frame);
+    // Shown while annotating or drawn on, and only then.
     m_overlayWindow->setAnnotationMode(settings().isAnnotationEnabled.get());
-    WindowChrome::orderFront(m_overlayWindow.get());
     m_notificationObservers.push_back(NotificationCenter::defaultCenter().addObserver(
         Screens::didChangeScreenParametersNotification,
         [this] { MainQueue::async(this, [this] { updateOverlayForScreens(); }); }));
@@ -293,10 +291,8 @@ void AppDelegate::toggleAnnotation() {
         ensureOverlayOnMainScreen();
     else
         ensureOverlayWindow();
-    if (m_overlayWindow) {
+    if (m_overlayWindow)
         m_overlayWindow->setAnnotationMode(enabled);
-        WindowChrome::orderFront(m_overlayWindow.get());
-    }
     updateStatusItemState();
 }
 

@@ -40,6 +40,13 @@ OverlayContainerView::OverlayContainerView(AppSettings &settings, QWidget *paren
     connect(&m_settings, &AppSettings::objectWillChange, this, &OverlayContainerView::scheduleRebuild);
     // Nothing laid out here depends on the stroke in progress.
     connect(&m_drawingState, &DrawingState::strokesWillChange, this, &OverlayContainerView::scheduleRebuild);
+    // Heard before the stroke is stored: told a turn later. A stroke cut short commits nothing, so
+    // no rebuild tells of its end.
+    m_observers.push_back(
+        m_drawingState.subscribeToCurrentStroke([this](const std::optional<DrawingStroke> &next) {
+            if (next.has_value() != m_drawingState.currentStroke().has_value())
+                MainQueue::async(this, [this] { emit drawingShownMayHaveChanged(); });
+        }));
 
     auto &center = NotificationCenter::defaultCenter();
     const auto observe = [&](const QString &name, std::function<void()> handler) {
@@ -60,6 +67,12 @@ OverlayContainerView::~OverlayContainerView() = default;
 void OverlayContainerView::clearAllAnnotations() {
     ++m_textEditorResetID;
     m_drawingState.clearAll();
+}
+
+bool OverlayContainerView::showsDrawing() const {
+    const auto typing = [](const DrawingCanvasView *canvas) { return canvas && canvas->isEditingText(); };
+    return !m_drawingState.strokes().empty() || m_drawingState.currentStroke() || m_showsBackdrop ||
+           typing(m_mainCanvas) || typing(m_whiteboardCanvas);
 }
 
 void OverlayContainerView::scheduleRebuild() {
@@ -117,6 +130,7 @@ void OverlayContainerView::rebuild() {
         m_whiteboardCanvas->setInputs(canvasInputs());
 
     updateToolbarLayer(annotating && m_settings.showFloatingToolbar.get());
+    emit drawingShownMayHaveChanged();
 }
 
 void OverlayContainerView::updateToolbarLayer(bool present) {

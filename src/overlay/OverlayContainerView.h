@@ -29,6 +29,9 @@ public:
 
     DrawingState &drawingState() { return m_drawingState; }
 
+    // Whether anything shows: a stroke, one in progress, text being typed or the whiteboard.
+    bool showsDrawing() const;
+
     // Abandons any text entry and clears the drawing (an undoable change).
     void clearAllAnnotations();
     int textEditorResetID() const { return m_textEditorResetID; }
@@ -52,6 +55,12 @@ public:
 
     // Stretches the automatic-removal delays and animation; tests shorten them.
     void setAutoEraseTimeScale(double scale) { m_timeScale = scale; }
+
+signals:
+    // What showsDrawing() says may have changed: after each rebuild (every change of the
+    // committed drawing, and annotation going off, which ends the text being typed), and
+    // as a stroke starts or ends.
+    void drawingShownMayHaveChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -41,6 +41,8 @@ void OverlayWindow::setupContentView(AppSettings &settings) {
     layout->setContentsMargins(0, 0, 0, 0);
     m_hostingView = new OverlayContainerView(settings, this);
     layout->addWidget(m_hostingView);
+    connect(m_hostingView, &OverlayContainerView::drawingShownMayHaveChanged, this,
+            [this] { updateMapping(); });
 }
 
 void OverlayWindow::setAnnotationMode(bool enabled) {
@@ -49,8 +51,28 @@ void OverlayWindow::setAnnotationMode(bool enabled) {
     // into the window below and hand it the keyboard.
     WindowChrome::changeInputUnderPointer([&] {
         WindowChrome::setIgnoresMouseEvents(this, !enabled);
+        // Mapped, and its catcher with it, before a press can come.
+        if (enabled)
+            WindowChrome::orderFront(this);
         updateClickCatcher();
     });
+    // Going off, it stays while text being typed is ended (and kept) and while
+    // anything is drawn; it goes once its drawing is gone.
+    updateMapping();
+}
+
+bool OverlayWindow::isNeeded() const {
+    return isAnnotationMode() || (m_hostingView && m_hostingView->showsDrawing());
+}
+
+void OverlayWindow::updateMapping() {
+    // Click-through whenever this maps or unmaps it: no window under the
+    // pointer changes, so no window manager hears of a crossing.
+    const bool needed = isNeeded();
+    if (needed && !isVisible())
+        WindowChrome::orderFront(this);
+    else if (!needed && isVisible())
+        hide();
 }
 
 void OverlayWindow::updateClickCatcher() {

@@ -14,8 +14,10 @@ struct ScreenInfo;
 
 // The one window annotations are drawn on: borderless, clear, above other
 // programs' windows (full-screen ones too), over the main screen less its
-// panels, on every desktop. It is never hidden; annotation mode only decides
-// whether it takes the mouse.
+// panels, on every desktop. It is mapped while annotation is on or something
+// is drawn, and only then: a window that shows nothing, over a full-screen
+// video say, would keep a compositor from handing that window the screen.
+// Annotation mode decides whether it takes the mouse.
 class OverlayWindow : public QWidget {
     Q_OBJECT
 
@@ -26,9 +28,13 @@ public:
 
     OverlayContainerView *hostingView() const { return m_hostingView; }
 
-    // true: the window takes mouse events; false: clicks pass through.
+    // true: the window is mapped and in front, and takes mouse events; false:
+    // clicks pass through, and the window goes once nothing is drawn.
     void setAnnotationMode(bool enabled);
     bool isAnnotationMode() const;
+
+    // Whether the window belongs on screen: annotation is on, or something is drawn.
+    bool isNeeded() const;
 
     // Covers the screen's visible frame (the screen without panels and docks).
     void updateForScreen(const ScreenInfo &screen);
@@ -47,6 +53,8 @@ private:
     // Covers `frame` (global coordinates).
     void place(const QRectF &frame);
     void setupWindow();
+    // Maps or unmaps the window as isNeeded() says.
+    void updateMapping();
     // Without a compositing manager the window is shaped to its drawing, so
     // while annotating a catcher takes the clicks on the rest of its area.
     void updateClickCatcher();

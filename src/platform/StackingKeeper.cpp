@@ -96,6 +96,11 @@ bool RootStack::isOverrideRedirect(std::uint32_t id) const {
     return entry && entry->child.overrideRedirect;
 }
 
+bool RootStack::isMapped(std::uint32_t id) const {
+    const Entry *entry = find(id);
+    return entry && entry->child.mapped;
+}
+
 RootStack::Entry RootStack::take(std::uint32_t id) {
     const auto at =
         std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.child.id == id; });
@@ -455,8 +460,16 @@ void StackingKeeper::follow(const void *message) {
     // The program's other windows may go anywhere: the halo, raised at every move of the pointer, asks
     // nothing.
     const bool kept = std::find(m_kept.begin(), m_kept.end(), window) != m_kept.end();
-    if ((changed && (kept || !isOurs(window))) || m_stack.isStale())
+    if (isResting())
+        m_checkTimer->stop();
+    else if ((changed && (kept || !isOurs(window))) || m_stack.isStale())
         scheduleCheck();
+}
+
+bool StackingKeeper::isResting() const {
+    // A stale stack cannot tell: it is read anew once.
+    return !m_stack.isStale() && std::none_of(m_kept.begin(), m_kept.end(),
+                                              [this](std::uint32_t id) { return m_stack.isMapped(id); });
 }
 
 void StackingKeeper::scheduleCheck(int delayMs) {
@@ -468,6 +481,8 @@ void StackingKeeper::scheduleCheck(int delayMs) {
 void StackingKeeper::check() {
     if (m_stack.isStale() && !readStack())
         return;
+    if (isResting())
+        return; // windows mapped meanwhile are asked about once ours map again
     classifyUnknown();
     const auto restack = Stacking::restackFor(m_stack.windows(), m_kept);
     if (!restack)

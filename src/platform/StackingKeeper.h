@@ -89,6 +89,7 @@ public:
     void classify(std::uint32_t id, Kind kind, bool ours = false);
     // Whether the window is override-redirect, as last heard.
     bool isOverrideRedirect(std::uint32_t id) const;
+    bool isMapped(std::uint32_t id) const;
 
     std::vector<Window> windows() const;
 
@@ -134,7 +135,8 @@ private:
 // ones included, also when the window manager raises one later; never above a
 // window another program left unmanaged (a screen locker), and below the
 // program's own windows that are above it. Follows the root window's stacking
-// and restacks within a budget. X11 only; elsewhere nothing.
+// and restacks within a budget, and rests while the windows are unmapped. X11
+// only; elsewhere nothing.
 class StackingKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit StackingKeeper(QWidget *window);
@@ -153,6 +155,8 @@ public:
 
 private:
     void follow(const void *event);
+    // While none of its windows is mapped the keeper follows the stack and asks nothing.
+    bool isResting() const;
     void scheduleCheck(int delayMs = 0);
     void check();
     bool readStack();

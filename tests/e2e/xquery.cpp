@@ -32,6 +32,9 @@
 //                           managed (listed), override (override-redirect) or other (say, embedded
 //                           in a tray), and <skip> holds T and P for the skip-taskbar and
 //                           skip-pager states ("-" for neither)
+//   covers-of <id>          the viewable children of the root made by the client that made <id>
+//                           that cover a quarter of the screen or more (an overlay, its click
+//                           catcher; not a menu or the halo), as "<id> <w>x<h>" joined by ";", or "-"
 // Ids may be given in decimal or 0x hexadecimal. It is a plain xcb client, so
 // that it starts in a few milliseconds; it ends when its input does.
 #include <xcb/xcb.h>
@@ -219,6 +222,25 @@ void descendants(xcb_window_t w, std::vector<xcb_window_t> &all) {
         all.push_back(kid);
         descendants(kid, all);
     }
+}
+
+std::string coversOf(xcb_window_t sample) {
+    const uint32_t mask = setup->resource_id_mask;
+    const unsigned screenArea = unsigned(screen->width_in_pixels) * screen->height_in_pixels;
+    std::string answer;
+    for (xcb_window_t kid : children(screen->root)) {
+        if ((kid & ~mask) != (sample & ~mask) || !viewable(kid))
+            continue;
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kid), nullptr);
+        if (g && 4u * g->width * g->height >= screenArea) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%s0x%x %ux%u", answer.empty() ? "" : ";", kid, g->width,
+                          g->height);
+            answer += line;
+        }
+        std::free(g);
+    }
+    return answer.empty() ? "-" : answer;
 }
 
 std::string windowsOf(xcb_window_t sample) {
@@ -501,6 +523,8 @@ std::string answer(const std::string &line) {
         std::free(r);
         return std::to_string(focus);
     }
+    if (command == "covers-of")
+        return parseId(rest, id) ? coversOf(id) : "?";
     if (command == "windows-of")
         return parseId(rest, id) ? windowsOf(id) : "?";
     if (command == "keys")

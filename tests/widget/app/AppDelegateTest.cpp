@@ -254,14 +254,29 @@ TEST_F(AppDelegateTest, WithoutStoredAnnotationNoOverlayExistsUntilSwitchedOn) {
     delegate->toggleAnnotation();
     ASSERT_NE(delegate->overlayWindow(), nullptr);
     EXPECT_TRUE(delegate->overlayWindow()->isAnnotationMode());
+    EXPECT_TRUE(delegate->overlayWindow()->isVisible()) << "shown at once, before a press can come";
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline.fill");
 
     delegate->toggleAnnotation();
     QTest::qWait(5);
-    ASSERT_NE(delegate->overlayWindow(), nullptr) << "the overlay stays, click-through";
-    EXPECT_FALSE(delegate->overlayWindow()->isAnnotationMode());
-    EXPECT_TRUE(delegate->overlayWindow()->isVisible());
+    OverlayWindow *overlay = delegate->overlayWindow();
+    ASSERT_NE(overlay, nullptr) << "the overlay stays, click-through";
+    EXPECT_FALSE(overlay->isAnnotationMode());
+    EXPECT_FALSE(overlay->isVisible()) << "nothing drawn: no window lies over the screen";
     EXPECT_EQ(delegate->statusItemImage(), "pencil.and.outline");
+
+    // Every way back shows the same window at once; the stored option's comes a turn later.
+    for (const AnnotationSource &source : annotationSources()) {
+        SCOPED_TRACE(source.name);
+        source.switchOn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isAnnotationMode(); }));
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(delegate->overlayWindow(), overlay);
+        switchAnnotationOff();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isAnnotationMode(); }));
+        QTest::qWait(5);
+        EXPECT_FALSE(overlay->isVisible());
+    }
 }
 
 TEST_F(AppDelegateTest, OverlayLeavesThePanelsFreeAndFollowsTheirChanges) {
