@@ -528,13 +528,17 @@ std::string answer(const std::string &line) {
 } // namespace
 
 int main() {
-    c = xcb_connect(nullptr, nullptr);
+    int number = 0; // the screen $DISPLAY names (":0.1" is the second)
+    c = xcb_connect(nullptr, &number);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "e2e_xquery: cannot open the display\n");
         return 1;
     }
     setup = xcb_get_setup(c);
-    screen = xcb_setup_roots_iterator(setup).data;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (; number > 0 && screens.rem > 1; --number)
+        xcb_screen_next(&screens);
+    screen = screens.data;
     NET_WM_NAME = atom("_NET_WM_NAME");
     UTF8_STRING = atom("UTF8_STRING");
     NET_SUPPORTING_WM_CHECK = atom("_NET_SUPPORTING_WM_CHECK");
