@@ -50,7 +50,8 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
     // when a kept window came over them.
     const auto staysAbove = [&](int i) {
         const Window &w = stack[size_t(i)];
-        return counts(i) && (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged && cause == Cause::ours);
+        return counts(i) &&
+               (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged && cause == Cause::ours);
     };
     bool inPlace = std::is_sorted(places.begin(), places.end()) && places.front() > floor;
     for (int i = floor + 1; inPlace && i < places.back(); ++i)
@@ -359,8 +360,8 @@ StackingKeeper::StackingKeeper(QWidget *window)
     m_ownIdBase = setup->resource_id_base;
     m_ownIdMask = setup->resource_id_mask;
     m_root = X11::root(m_connection);
-    const auto atoms = X11::atoms(m_connection, {"WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
-                                                 "_NET_SUPPORTING_WM_CHECK"});
+    const auto atoms = X11::atoms(m_connection, {"WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                                 "_NET_WM_WINDOW_TYPE_DOCK", "_NET_SUPPORTING_WM_CHECK"});
     m_atoms = {atoms[0], atoms[1], atoms[2], atoms[3]};
     m_kept.push_back(std::uint32_t(window->winId()));
     m_checkTimer = new QTimer(this);
@@ -616,11 +617,11 @@ xcb_window_t StackingKeeper::windowManagerCheck() {
     if (m_wmCheck)
         return *m_wmCheck;
     xcb_generic_error_t *error = nullptr;
-    const auto reply = answer(
-        xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, m_atoms.wmCheck, XCB_ATOM_WINDOW, 0, 1),
-            &error),
-        error);
+    const auto reply =
+        answer(xcb_get_property_reply(
+                   m_connection,
+                   xcb_get_property(m_connection, 0, m_root, m_atoms.wmCheck, XCB_ATOM_WINDOW, 0, 1), &error),
+               error);
     m_wmCheck = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
                     ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()))
                     : xcb_window_t(XCB_NONE);
@@ -643,7 +644,8 @@ void StackingKeeper::classifyUnknown() {
         // (a dock, framed or left alone), its containers (i3), menus, tool bar (fluxbox).
         if (byWindowManager(managed != XCB_NONE ? managed : id))
             kind = Stacking::Kind::aside;
-        else if (const auto types = atomsOf(m_connection, managed != XCB_NONE ? managed : id, m_atoms.windowType);
+        else if (const auto types =
+                     atomsOf(m_connection, managed != XCB_NONE ? managed : id, m_atoms.windowType);
                  std::find(types.begin(), types.end(), m_atoms.dock) != types.end())
             kind = Stacking::Kind::aside;
         else if (managed == XCB_NONE && m_stack.isOverrideRedirect(id))

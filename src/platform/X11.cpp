@@ -49,7 +49,8 @@ std::vector<xcb_atom_t> atoms(xcb_connection_t *connection, std::initializer_lis
     i = 0;
     for (const char *name : names) {
         if (cookies[i]) {
-            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, *cookies[i], nullptr));
+            const Reply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, *cookies[i], nullptr));
             if (reply) {
                 found[i] = reply->atom;
                 const std::lock_guard lock(atomsLock);

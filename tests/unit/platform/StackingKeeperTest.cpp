@@ -1,8 +1,8 @@
 #include "platform/StackingKeeper.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -304,9 +304,9 @@ TEST(RestackBudgetTest, ARivalThatKeepsItselfOnTopNeverMakesItSpin) {
 }
 
 // Two programs that each keep their own overlay (and its click catcher) on
-// top the same way, on one display: from any order, and after either brings
-// its windows to the front again and again, they settle at once and never
-// spend the burst.
+// top the same way, on one display: they settle, and after either brings its
+// windows to the front again and again, they settle again at once, with one
+// restack of the one that came to the front.
 TEST(RestackBudgetTest, TwoKeepersSettle) {
     constexpr std::uint32_t kSlides = 1, kTheirOverlay = 200, kTheirCatcher = 201;
     struct Keeper {
@@ -355,13 +355,18 @@ TEST(RestackBudgetTest, TwoKeepersSettle) {
     ASSERT_TRUE(settle()) << "from the catchers above the other's overlay";
     for (int i = 0; i < 30; ++i) {
         Keeper &k = i % 2 ? second : first;
-        look(k, Cause::ours); // annotation came on again: its windows mapped on top
-        ASSERT_TRUE(settle()) << "after bring to front " << i;
-        // In place for either: each catcher right above its overlay, both above the slides.
+        Keeper &other = i % 2 ? first : second;
+        const int restacks = k.restacks, otherRestacks = other.restacks;
+        // Annotation came on again: its windows are mapped on top of everything.
+        for (const std::uint32_t id : k.kept)
+            apply(order, {id, order.back()});
+        look(k, Cause::ours);
+        ASSERT_TRUE(settle()) << "after bringing its windows to the front " << i;
+        EXPECT_LE(k.restacks - restacks, 1) << "one restack, below the other's windows";
+        EXPECT_EQ(other.restacks, otherRestacks) << "the other leaves its windows where they are";
+        // In place for either: each catcher above its overlay, both above the slides.
         for (const Keeper *each : {&first, &second})
             EXPECT_EQ(restackFor(view(order, *each), each->kept, Cause::theirs), std::nullopt);
         now += 0.5;
     }
-    EXPECT_LE(first.restacks, 15 + 1);
-    EXPECT_LE(second.restacks, 15 + 1);
 }
