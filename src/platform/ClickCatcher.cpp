@@ -19,7 +19,7 @@ ClickCatcher::ClickCatcher(QWidget *window) : QObject(window), m_window(window) 
     m_connection = X11::qtConnection();
     if (!m_connection)
         return;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_window_t root = X11::root(m_connection);
     m_id = xcb_generate_id(m_connection);
     const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |

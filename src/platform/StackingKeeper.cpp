@@ -3,9 +3,11 @@
 #include "platform/X11.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +15,8 @@
 
 namespace Stacking {
 
-std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept) {
+std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept,
+                                  Cause cause) {
     std::vector<int> places;
     for (const std::uint32_t id : kept) {
         const auto at =
@@ -42,11 +45,13 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
             (w.kind == Kind::managed || (w.kind == Kind::unmanaged && i < lowestManaged)))
             floor = i;
     }
-    // Above the floor, another program's unmanaged windows and the program's
-    // own managed ones (its settings window) stay above the kept windows.
+    // Above the floor, the program's own managed windows (its settings window)
+    // stay above the kept windows, and so do another program's unmanaged ones
+    // when a kept window came over them.
     const auto staysAbove = [&](int i) {
         const Window &w = stack[size_t(i)];
-        return counts(i) && (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged);
+        return counts(i) &&
+               (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged && cause == Cause::ours);
     };
     bool inPlace = std::is_sorted(places.begin(), places.end()) && places.front() > floor;
     for (int i = floor + 1; inPlace && i < places.back(); ++i)
@@ -54,6 +59,26 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
     if (inPlace)
         return std::nullopt;
     return Restack{floor < 0 ? 0 : stack[size_t(floor)].id};
+}
+
+std::vector<Placement> placementsFor(const Restack &restack, const std::vector<std::uint32_t> &kept) {
+    std::vector<Placement> placements;
+    std::uint32_t sibling = restack.sibling;
+    for (const std::uint32_t id : kept) {
+        placements.push_back({id, sibling});
+        sibling = id;
+    }
+    return placements;
+}
+
+Step nextStep(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept, Cause cause,
+              RestackBudget &budget, double now) {
+    const auto restack = restackFor(stack, kept, cause);
+    if (!restack)
+        return {};
+    if (!budget.take(now))
+        return {std::nullopt, budget.nextAt(now)};
+    return {restack, std::nullopt};
 }
 
 void RootStack::reset(const std::vector<Child> &children) {
@@ -64,20 +89,17 @@ void RootStack::reset(const std::vector<Child> &children) {
         entry.child.mapped = child.mapped;
         // What is known of a window that stays is kept.
         if (const Entry *known = find(child.id);
-            known && known->child.overrideRedirect == child.overrideRedirect) {
+            known && known->child.overrideRedirect == child.overrideRedirect)
             entry.kind = known->kind;
-            entry.ours = known->ours;
-        }
         entries.push_back(entry);
     }
     m_entries = std::move(entries);
     m_stale = false;
 }
 
-RootStack::Entry RootStack::make(std::uint32_t id, bool overrideRedirect) const {
+RootStack::Entry RootStack::make(std::uint32_t id, bool overrideRedirect) {
     Entry entry;
     entry.child = {id, overrideRedirect, false};
-    entry.ours = m_isOurs(id);
     return entry;
 }
 
@@ -204,16 +226,14 @@ bool RootStack::circulated(std::uint32_t id, bool toTop) {
 std::vector<std::uint32_t> RootStack::unclassified() const {
     std::vector<std::uint32_t> ids;
     for (const Entry &e : m_entries)
-        if (e.child.mapped && !e.ours && !e.kind)
+        if (e.child.mapped && !e.kind && !m_isOurs(e.child.id))
             ids.push_back(e.child.id);
     return ids;
 }
 
-void RootStack::classify(std::uint32_t id, Kind kind, bool ours) {
-    if (Entry *entry = find(id)) {
+void RootStack::classify(std::uint32_t id, Kind kind) {
+    if (Entry *entry = find(id))
         entry->kind = kind;
-        entry->ours = ours || m_isOurs(id);
-    }
 }
 
 std::vector<Window> RootStack::windows() const {
@@ -222,7 +242,7 @@ std::vector<Window> RootStack::windows() const {
     for (const Entry &e : m_entries)
         windows.push_back({e.child.id,
                            e.kind.value_or(e.child.overrideRedirect ? Kind::unmanaged : Kind::managed),
-                           e.ours, e.child.mapped});
+                           m_isOurs(e.child.id), e.child.mapped});
     return windows;
 }
 
@@ -259,8 +279,10 @@ constexpr const char *kKeeperProperty = "quorrivelStackingKeeper";
 constexpr int kRestackBurst = 8;
 constexpr double kRestacksPerSecond = 2;
 
-// How deep a window manager nests the window it manages in its frame.
+// How deep a window manager nests the window it manages in its frame, as
+// looked for from the frame; and how far up a frame of the program's own window is.
 constexpr int kFrameDepth = 3;
+constexpr int kMaxAncestors = 16;
 
 using X11::Reply;
 
@@ -303,6 +325,20 @@ xcb_window_t managedWindowIn(xcb_connection_t *c, xcb_window_t window, xcb_atom_
     return XCB_NONE;
 }
 
+// The child of `root` that holds `window` (or is it), XCB_NONE once it is gone.
+xcb_window_t rootChildHolding(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
+    for (int level = 0; level < kMaxAncestors; ++level) {
+        xcb_generic_error_t *error = nullptr;
+        const auto tree = answer(xcb_query_tree_reply(c, xcb_query_tree(c, window), &error), error);
+        if (!tree || tree->parent == XCB_NONE)
+            return XCB_NONE;
+        if (tree->parent == root)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_NONE;
+}
+
 // The atoms of a property of `window` that holds atoms.
 std::vector<xcb_atom_t> atomsOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property) {
     xcb_generic_error_t *error = nullptr;
@@ -313,19 +349,6 @@ std::vector<xcb_atom_t> atomsOf(xcb_connection_t *c, xcb_window_t window, xcb_at
         return {};
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
-}
-
-// The window the window manager names as its own (EWMH), XCB_NONE without one.
-xcb_window_t windowManagerCheck(xcb_connection_t *c, xcb_window_t root) {
-    xcb_generic_error_t *error = nullptr;
-    const auto reply = answer(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, X11::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
-            &error),
-        error);
-    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) != 4)
-        return XCB_NONE;
-    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
 }
 
 } // namespace
@@ -342,19 +365,32 @@ StackingKeeper::StackingKeeper(QWidget *window)
     m_ownIdBase = setup->resource_id_base;
     m_ownIdMask = setup->resource_id_mask;
     m_root = X11::root(m_connection);
+    const auto atoms = X11::atoms(m_connection, {"WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                                 "_NET_WM_WINDOW_TYPE_DOCK", "_NET_SUPPORTING_WM_CHECK"});
+    m_atoms = {atoms[0], atoms[1], atoms[2], atoms[3]};
     m_kept.push_back(std::uint32_t(window->winId()));
     m_checkTimer = new QTimer(this);
     m_checkTimer->setSingleShot(true);
     connect(m_checkTimer, &QTimer::timeout, this, [this] { check(); });
-    // The root tells of every change of its children's stacking; Qt's own choice of its events is kept.
+    // The root tells of every change of its children's stacking and of the
+    // window manager's own window; Qt's own choice of its events is kept.
     const auto attributes =
         answer(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root),
                                                nullptr),
                nullptr);
-    const std::uint32_t mask =
-        (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // The program's managed windows that a window manager framed before now;
+    // later ones are heard of as they are reframed.
+    for (const QWindow *own : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowType type = own->type();
+        if (own->handle() && !own->flags().testFlag(Qt::X11BypassWindowManagerHint) && type != Qt::Popup &&
+            type != Qt::ToolTip && type != Qt::Desktop)
+            m_framed.push_back(std::uint32_t(own->winId()));
+    }
+    m_ownFramesStale = !m_framed.empty();
     readStack();
 }
 
@@ -371,8 +407,12 @@ void StackingKeeper::alsoKeep(std::uint32_t id) {
     m_kept.push_back(id);
 }
 
-bool StackingKeeper::isOurs(std::uint32_t id) const {
+bool StackingKeeper::isOwnId(std::uint32_t id) const {
     return (id & ~m_ownIdMask) == m_ownIdBase;
+}
+
+bool StackingKeeper::isOurs(std::uint32_t id) const {
+    return isOwnId(id) || std::find(m_ownFrames.begin(), m_ownFrames.end(), id) != m_ownFrames.end();
 }
 
 double StackingKeeper::now() const {
@@ -384,6 +424,7 @@ void StackingKeeper::place() {
         return;
     // Mapped just now, perhaps: the server has it once it answers.
     readKeptMapping();
+    m_cause = Stacking::Cause::ours;
     check();
 }
 
@@ -391,6 +432,26 @@ bool StackingKeeper::nativeEventFilter(const QByteArray &type, void *message, qi
     if (type == "xcb_generic_event_t")
         follow(message);
     return false;
+}
+
+// A window manager putting one of the program's managed windows in a frame, or
+// taking it out: the frame, however deep it nests the window and whenever it
+// marks it managed, is the program's own.
+bool StackingKeeper::followOwnFraming(const void *message) {
+    const auto *e = static_cast<const xcb_reparent_notify_event_t *>(message);
+    if (e->event != e->window || !isOwnId(e->window))
+        return false;
+    // Override-redirect ones (the tray icon) go into other programs' windows, never into frames.
+    if (!e->override_redirect) {
+        const auto at = std::find(m_framed.begin(), m_framed.end(), e->window);
+        if (e->parent == m_root && at != m_framed.end())
+            m_framed.erase(at);
+        else if (e->parent != m_root && at == m_framed.end())
+            m_framed.push_back(e->window);
+        m_ownFramesStale = true;
+        scheduleCheck(Stacking::Cause::theirs);
+    }
+    return true;
 }
 
 void StackingKeeper::follow(const void *message) {
@@ -410,14 +471,19 @@ void StackingKeeper::follow(const void *message) {
         const auto *e = static_cast<const xcb_destroy_notify_event_t *>(message);
         if (e->event != m_root)
             return;
+        if (m_wmCheck == e->window)
+            m_wmCheck.reset();
         window = e->window;
         changed = m_stack.destroyed(e->window);
         break;
     }
     case XCB_REPARENT_NOTIFY: {
         const auto *e = static_cast<const xcb_reparent_notify_event_t *>(message);
-        if (e->event != m_root)
+        if (followOwnFraming(message) || e->event != m_root)
             return;
+        // A frame that holds one of the program's windows may have gone into another.
+        if (!m_framed.empty())
+            m_ownFramesStale = true;
         window = e->window;
         changed = m_stack.reparented(e->window, e->parent == m_root, e->override_redirect);
         break;
@@ -454,6 +520,12 @@ void StackingKeeper::follow(const void *message) {
         changed = m_stack.circulated(e->window, e->place == XCB_PLACE_ON_TOP);
         break;
     }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto *e = static_cast<const xcb_property_notify_event_t *>(message);
+        if (e->window == m_root && e->atom == m_atoms.wmCheck)
+            m_wmCheck.reset();
+        return;
+    }
     default:
         return;
     }
@@ -462,8 +534,10 @@ void StackingKeeper::follow(const void *message) {
     const bool kept = std::find(m_kept.begin(), m_kept.end(), window) != m_kept.end();
     if (isResting())
         m_checkTimer->stop();
-    else if ((changed && (kept || !isOurs(window))) || m_stack.isStale())
-        scheduleCheck();
+    else if (changed && kept)
+        scheduleCheck(Stacking::Cause::ours);
+    else if ((changed && !isOwnId(window)) || m_stack.isStale())
+        scheduleCheck(Stacking::Cause::theirs);
 }
 
 bool StackingKeeper::isResting() const {
@@ -472,7 +546,9 @@ bool StackingKeeper::isResting() const {
                                               [this](std::uint32_t id) { return m_stack.isMapped(id); });
 }
 
-void StackingKeeper::scheduleCheck(int delayMs) {
+void StackingKeeper::scheduleCheck(Stacking::Cause cause, int delayMs) {
+    if (cause == Stacking::Cause::ours)
+        m_cause = cause;
     if (m_checkTimer->isActive() && m_checkTimer->remainingTime() <= delayMs)
         return;
     m_checkTimer->start(delayMs);
@@ -483,16 +559,18 @@ void StackingKeeper::check() {
         return;
     if (isResting())
         return; // windows mapped meanwhile are asked about once ours map again
+    findOwnFrames();
     classifyUnknown();
-    const auto restack = Stacking::restackFor(m_stack.windows(), m_kept);
-    if (!restack)
-        return;
     const double t = now();
-    if (!m_budget.take(t)) {
-        scheduleCheck(int(std::ceil((m_budget.nextAt(t) - t) * 1000)));
+    const auto step = Stacking::nextStep(m_stack.windows(), m_kept, m_cause, m_budget, t);
+    if (step.retryAt) {
+        // The cause stays for the next look.
+        scheduleCheck(m_cause, int(std::ceil((*step.retryAt - t) * 1000)));
         return;
     }
-    this->restack(*restack);
+    m_cause = Stacking::Cause::theirs;
+    if (step.restack)
+        restack(*step.restack);
 }
 
 bool StackingKeeper::readStack() {
@@ -536,50 +614,75 @@ void StackingKeeper::readKeptMapping() {
     }
 }
 
+void StackingKeeper::findOwnFrames() {
+    if (m_ownFramesStale) {
+        m_ownFramesStale = false;
+        m_ownFrames.clear();
+        for (const std::uint32_t id : m_framed)
+            if (const xcb_window_t frame = rootChildHolding(m_connection, m_root, id);
+                frame != XCB_NONE && !isOwnId(frame))
+                m_ownFrames.push_back(frame);
+    }
+    // Whatever the window manager made them, and however it marks them: managed.
+    for (const std::uint32_t frame : m_ownFrames)
+        m_stack.classify(frame, Stacking::Kind::managed);
+}
+
+xcb_window_t StackingKeeper::windowManagerCheck() {
+    if (m_wmCheck)
+        return *m_wmCheck;
+    xcb_generic_error_t *error = nullptr;
+    const auto reply =
+        answer(xcb_get_property_reply(
+                   m_connection,
+                   xcb_get_property(m_connection, 0, m_root, m_atoms.wmCheck, XCB_ATOM_WINDOW, 0, 1), &error),
+               error);
+    m_wmCheck = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
+                    ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()))
+                    : xcb_window_t(XCB_NONE);
+    return *m_wmCheck;
+}
+
 void StackingKeeper::classifyUnknown() {
     const std::vector<std::uint32_t> unknown = m_stack.unclassified();
     if (unknown.empty())
         return;
-    const xcb_atom_t wmState = X11::atom(m_connection, "WM_STATE");
-    const xcb_atom_t windowType = X11::atom(m_connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t dock = X11::atom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK");
     // Ids of one client share their upper bits (the mask the server gave us is everyone's).
-    const xcb_window_t check = windowManagerCheck(m_connection, m_root);
+    const xcb_window_t check = windowManagerCheck();
     const auto byWindowManager = [&](xcb_window_t id) {
         return check != XCB_NONE && (id & ~m_ownIdMask) == (check & ~m_ownIdMask);
     };
     for (const std::uint32_t id : unknown) {
+        const xcb_window_t managed = managedWindowIn(m_connection, id, m_atoms.wmState);
         Stacking::Kind kind = Stacking::Kind::managed;
-        if (const xcb_window_t managed = managedWindowIn(m_connection, id, wmState); managed != XCB_NONE) {
-            const auto types = atomsOf(m_connection, managed, windowType);
-            if (std::find(types.begin(), types.end(), dock) != types.end())
-                kind = Stacking::Kind::aside;
-            m_stack.classify(id, kind, isOurs(managed)); // the settings window's frame is the program's too
-            continue;
-        } else if (byWindowManager(id)) {
-            kind = Stacking::Kind::aside; // its containers (i3), menus, tool bar (fluxbox)
-        } else if (m_stack.isOverrideRedirect(id)) {
+        // The window manager's own (a task bar it frames or makes), a panel
+        // (a dock, framed or left alone), its containers (i3), menus, tool bar (fluxbox).
+        if (byWindowManager(managed != XCB_NONE ? managed : id))
+            kind = Stacking::Kind::aside;
+        else if (const auto types =
+                     atomsOf(m_connection, managed != XCB_NONE ? managed : id, m_atoms.windowType);
+                 std::find(types.begin(), types.end(), m_atoms.dock) != types.end())
+            kind = Stacking::Kind::aside;
+        else if (managed == XCB_NONE && m_stack.isOverrideRedirect(id))
             kind = Stacking::Kind::unmanaged;
-        }
         m_stack.classify(id, kind);
     }
 }
 
 void StackingKeeper::restack(const Stacking::Restack &restack) {
     std::vector<xcb_void_cookie_t> requests;
-    std::uint32_t sibling = restack.sibling;
-    for (const std::uint32_t id : m_kept) {
-        if (sibling == 0) {
+    for (const Stacking::Placement &placement : Stacking::placementsFor(restack, m_kept)) {
+        if (placement.sibling == 0) {
             const std::uint32_t values[] = {XCB_STACK_MODE_BELOW};
-            requests.push_back(
-                xcb_configure_window_checked(m_connection, id, XCB_CONFIG_WINDOW_STACK_MODE, values));
+            requests.push_back(xcb_configure_window_checked(m_connection, placement.window,
+                                                            XCB_CONFIG_WINDOW_STACK_MODE, values));
         } else {
-            const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+            const std::uint32_t values[] = {placement.sibling, XCB_STACK_MODE_ABOVE};
             requests.push_back(xcb_configure_window_checked(
-                m_connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
+                m_connection, placement.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                values));
         }
-        m_stack.configured(id, sibling, true);
-        sibling = id;
+        m_stack.configured(placement.window, placement.sibling, true);
     }
     // A sibling that went meanwhile: its error is taken here, and the stack read anew.
     bool failed = false;
@@ -590,6 +693,6 @@ void StackingKeeper::restack(const Stacking::Restack &restack) {
         }
     if (failed) {
         m_stack.markStale();
-        scheduleCheck();
+        scheduleCheck(Stacking::Cause::ours);
     }
 }

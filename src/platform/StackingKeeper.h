@@ -44,15 +44,42 @@ struct Restack {
     bool operator==(const Restack &) const = default;
 };
 
+// What calls for a look at the kept windows.
+enum class Cause {
+    // Other programs' windows changed. Only a kept window that lies below the
+    // floor or below another kept window it belongs above, or the program's
+    // own managed window below a kept one, is put right: another program's
+    // unmanaged window between the floor and the kept windows (one that keeps
+    // itself on top as this program does) is left where it is, so that two
+    // such programs settle.
+    theirs,
+    // A kept window was mapped or brought to the front, over everything: it
+    // goes below every unmanaged window of another program above the floor
+    // too (a screen locker that came first).
+    ours,
+};
+
 // Whether the windows `kept` (the program's own, from the lowest up) must be
 // restacked, given the root's children from the bottom up. They belong in
 // their order above the floor: the topmost mapped managed window of another
 // program (a full-screen one too), or an unmanaged one that lies below every
-// managed window (a desktop's picture). Above the floor, every mapped window
-// another program left unmanaged (a screen locker) and the program's own
-// managed windows (its settings window) stay above them. The program's other
-// windows, and windows aside, may lie anywhere. Unmapped windows count for nothing.
-std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept);
+// managed window (a desktop's picture). Above the floor, the program's own
+// managed windows (its settings window) stay above them, and so do other
+// programs' unmanaged windows (a screen locker) as `cause` says. The
+// program's other windows, and windows aside, may lie anywhere. Unmapped
+// windows count for nothing.
+std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept,
+                                  Cause cause);
+
+// One request of a restack: `window` goes right above `sibling`, at the
+// bottom when it is 0.
+struct Placement {
+    std::uint32_t window = 0;
+    std::uint32_t sibling = 0;
+    bool operator==(const Placement &) const = default;
+};
+// The requests that make `restack`: each kept window right above the one before.
+std::vector<Placement> placementsFor(const Restack &restack, const std::vector<std::uint32_t> &kept);
 
 // The root's children from the bottom up, followed from the root's structure
 // events. Each change answers whether the stacking of mapped windows may
@@ -60,6 +87,8 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
 // stale: it must be read anew from the server.
 class RootStack {
 public:
+    // `isOurs` tells the program's own windows, and the frames a window
+    // manager put them in; asked anew at each look.
     explicit RootStack(std::function<bool(std::uint32_t)> isOurs) : m_isOurs(std::move(isOurs)) {}
 
     struct Child {
@@ -82,11 +111,9 @@ public:
     bool isStale() const { return m_stale; }
     void markStale() { m_stale = true; }
 
-    // Mapped windows of other programs whose kind is not known yet; classify()
-    // tells it, and whose window a frame holds (the program's own, in a frame
-    // the window manager made).
+    // Mapped windows of other programs whose kind is not known yet; classify() tells it.
     std::vector<std::uint32_t> unclassified() const;
-    void classify(std::uint32_t id, Kind kind, bool ours = false);
+    void classify(std::uint32_t id, Kind kind);
     // Whether the window is override-redirect, as last heard.
     bool isOverrideRedirect(std::uint32_t id) const;
     bool isMapped(std::uint32_t id) const;
@@ -96,14 +123,13 @@ public:
 private:
     struct Entry {
         Child child;
-        bool ours = false;
         std::optional<Kind> kind; // asked for other programs' mapped windows only
     };
     Entry *find(std::uint32_t id);
     const Entry *find(std::uint32_t id) const;
     Entry take(std::uint32_t id);
     void insertAbove(Entry entry, std::uint32_t above);
-    Entry make(std::uint32_t id, bool overrideRedirect) const;
+    static Entry make(std::uint32_t id, bool overrideRedirect);
 
     std::function<bool(std::uint32_t)> m_isOurs;
     std::vector<Entry> m_entries;
@@ -128,15 +154,25 @@ private:
     double m_last = 0;
 };
 
+// What a look at the kept windows does: restack now, look again at `retryAt`
+// (seconds) once the budget has a restack again, or nothing.
+struct Step {
+    std::optional<Restack> restack;
+    std::optional<double> retryAt;
+};
+Step nextStep(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept, Cause cause,
+              RestackBudget &budget, double now);
+
 } // namespace Stacking
 
 // Keeps a top-level window that the window manager leaves alone (the overlay)
 // above every window other programs have the window manager manage, full-screen
 // ones included, also when the window manager raises one later; never above a
-// window another program left unmanaged (a screen locker), and below the
-// program's own windows that are above it. Follows the root window's stacking
-// and restacks within a budget, and rests while the windows are unmapped. X11
-// only; elsewhere nothing.
+// window another program left unmanaged (a screen locker) that was there
+// first, and below the program's own managed windows (in whatever frames the
+// window manager puts them). Follows the root window's stacking, restacks
+// within a budget, and rests while the windows are unmapped. X11 only;
+// elsewhere nothing.
 class StackingKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit StackingKeeper(QWidget *window);
@@ -155,24 +191,42 @@ public:
 
 private:
     void follow(const void *event);
+    bool followOwnFraming(const void *event);
     // While none of its windows is mapped the keeper follows the stack and asks nothing.
     bool isResting() const;
-    void scheduleCheck(int delayMs = 0);
+    void scheduleCheck(Stacking::Cause cause, int delayMs = 0);
     void check();
     bool readStack();
     void readKeptMapping();
+    void findOwnFrames();
     void classifyUnknown();
+    xcb_window_t windowManagerCheck();
     void restack(const Stacking::Restack &restack);
     double now() const;
+    bool isOwnId(std::uint32_t id) const;
     bool isOurs(std::uint32_t id) const;
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     std::uint32_t m_ownIdBase = 0;
     std::uint32_t m_ownIdMask = 0;
+    struct Atoms {
+        xcb_atom_t wmState = XCB_ATOM_NONE;
+        xcb_atom_t windowType = XCB_ATOM_NONE;
+        xcb_atom_t dock = XCB_ATOM_NONE;
+        xcb_atom_t wmCheck = XCB_ATOM_NONE;
+    } m_atoms;
+    // The window manager's own window, once read; read anew when it changes.
+    std::optional<xcb_window_t> m_wmCheck;
     std::vector<std::uint32_t> m_kept;
+    // The program's managed windows that a window manager put in a frame, and
+    // the root's children that hold them (found anew when one is reframed).
+    std::vector<std::uint32_t> m_framed;
+    std::vector<std::uint32_t> m_ownFrames;
+    bool m_ownFramesStale = false;
     Stacking::RootStack m_stack;
     Stacking::RestackBudget m_budget;
+    Stacking::Cause m_cause = Stacking::Cause::theirs;
     QElapsedTimer m_clock;
     QTimer *m_checkTimer = nullptr;
 };

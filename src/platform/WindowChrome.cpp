@@ -54,7 +54,7 @@ public:
         free(attributes);
         free(geometry);
 
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_window_t root = X11::root(c);
         const xcb_colormap_t colormap = xcb_generate_id(c);
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, root, visual);
         const xcb_window_t id = xcb_generate_id(c);

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -16,10 +20,46 @@ xcb_connection_t *qtConnection() {
     return nullptr;
 }
 
+namespace {
+
+// Atoms already asked for, by connection and name. Backends may ask from their own threads.
+std::mutex atomsLock;
+std::map<std::pair<xcb_connection_t *, std::string>, xcb_atom_t> knownAtoms;
+
+} // namespace
+
 xcb_atom_t atom(xcb_connection_t *connection, const char *name) {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return atoms(connection, {name}).front();
+}
+
+std::vector<xcb_atom_t> atoms(xcb_connection_t *connection, std::initializer_list<const char *> names) {
+    std::vector<xcb_atom_t> found(names.size(), XCB_ATOM_NONE);
+    std::vector<std::optional<xcb_intern_atom_cookie_t>> cookies(names.size());
+    size_t i = 0;
+    {
+        const std::lock_guard lock(atomsLock);
+        for (const char *name : names) {
+            if (const auto known = knownAtoms.find({connection, name}); known != knownAtoms.end())
+                found[i] = known->second;
+            else
+                cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
+            ++i;
+        }
+    }
+    i = 0;
+    for (const char *name : names) {
+        if (cookies[i]) {
+            const Reply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(connection, *cookies[i], nullptr));
+            if (reply) {
+                found[i] = reply->atom;
+                const std::lock_guard lock(atomsLock);
+                knownAtoms[{connection, name}] = reply->atom;
+            }
+        }
+        ++i;
+    }
+    return found;
 }
 
 xcb_window_t root(xcb_connection_t *connection) {

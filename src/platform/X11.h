@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <QString>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +22,10 @@ struct FreeDeleter {
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // The atom named `name`, made when the server has none yet; XCB_ATOM_NONE
-// when the server does not answer.
+// when the server does not answer. Asked of the server once per connection.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name);
+// The atoms named, in their order, asked together.
+std::vector<xcb_atom_t> atoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 
 // The root window of the screen that $DISPLAY names.
 xcb_window_t root(xcb_connection_t *connection);

@@ -37,6 +37,11 @@ slides_keep_the_keyboard() {
     holds_the_keyboard "$SLIDES" || fail "$1 took the keyboard from the slides (active: $XQ)"
 }
 stroke_shows() { shows "$1" "$2" "${CYAN[@]}"; }
+# drawing_over_the_slides <y>: the overlay lies above the slides' frame, and the stroke along row y shows.
+drawing_over_the_slides() {
+    xq stacked-above "$OVERLAY" "$SLIDES"
+    [[ $XQ == 1 ]] && stroke_shows 450 "$1"
+}
 # The program holds the keyboard: the window that has it is one of its own.
 program_has_the_keyboard() {
     xq focus
@@ -85,6 +90,11 @@ annotate_over_the_slides() {
     drag 300 "$y" 600 "$y"
     wait_until 5 "the stroke drawn $when to show over the slides" stroke_shows 450 "$y"
     slide_is_shown || fail "the stroke drawn $when turned the slides or hid them"
+    # The slides raised to the very top, over every sibling (as a window
+    # manager may raise them): the drawing comes over them again.
+    xq raise-top "$SLIDES"
+    [[ $XQ == 1 ]] || fail "the slides could not be raised to the top $when"
+    wait_until 5 "the drawing to come over the slides raised to the top $when" drawing_over_the_slides "$y"
     # The wheel over the drawing stays with it; had it reached the slides,
     # Page_Down would show the page after next.
     xdotool mousemove 900 "$y" click 5

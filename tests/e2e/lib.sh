@@ -264,7 +264,7 @@ x_server_locked() {
 }
 
 
-# The window manager: openbox, or fluxbox or xfwm4 when E2E_WINDOW_MANAGER says so.
+# The window manager: openbox, or fluxbox, xfwm4, icewm or herbstluftwm when E2E_WINDOW_MANAGER says so.
 # On openbox the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
 # task list and a clock, no tray: tint2 holds that) along the top edge. It is
@@ -322,6 +322,23 @@ FLUXBOX
         wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
         xfwm4 --compositor="$E2E_XFWM4_COMPOSITOR" --vblank=off --sm-client-disable \
             >"$E2E_DIR/xfwm4.log" 2>&1 &
+        ;;
+    icewm)
+        # Its own task bar along the bottom; the configuration of its own in ~/.icewm.
+        require_tools icewm
+        icewm >"$E2E_DIR/icewm.log" 2>&1 &
+        ;;
+    herbstluftwm)
+        # A tiling window manager, with the rules of its own example set-up:
+        # new windows take the focus, docks (tint2) are left alone; no panel.
+        require_tools herbstluftwm herbstclient
+        cat >"$E2E_DIR/herbstluftwm-autostart" <<'HERBSTLUFTWM'
+#!/bin/sh
+herbstclient rule focus=on
+herbstclient rule windowtype~'_NET_WM_WINDOW_TYPE_(NOTIFICATION|DOCK|DESKTOP)' manage=off
+HERBSTLUFTWM
+        chmod +x "$E2E_DIR/herbstluftwm-autostart"
+        herbstluftwm --autostart "$E2E_DIR/herbstluftwm-autostart" >"$E2E_DIR/herbstluftwm.log" 2>&1 &
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac

@@ -25,6 +25,14 @@
 //                           it finds there, so the program would see the group switch to and fro);
 //                           "1" once the server has them, "-" when it lacks XTEST
 //   group                   the keyboard group in effect (XKB, counted from 0), or "-"
+//   raise-top <id>          restacks the child of the root that holds <id> (its frame) above every
+//                           sibling, override-redirect ones too, as a window manager raises a
+//                           frame of its own; "1" once the server has done it, "-" when there is
+//                           no such window. Where a window manager runs, the frame is
+//                           override-redirect for the moment, so that the request reaches the
+//                           server rather than the window manager.
+//   stacked-above <a> <b>   "1" when the child of the root that holds <a> lies above the one that
+//                           holds <b>, else "0"
 //   windows-of <id>         the windows of the client that made <id> that a task bar, a pager or a
 //                           window switcher could list: each one the window manager lists in
 //                           _NET_CLIENT_LIST, and each mapped one whose parent is not the client's
@@ -107,6 +115,44 @@ std::vector<xcb_window_t> children(xcb_window_t w) {
     }
     std::free(r);
     return list;
+}
+
+// The child of the root that holds `w` (or is it), XCB_NONE when it is gone.
+xcb_window_t rootChild(xcb_window_t w) {
+    for (;;) {
+        xcb_query_tree_reply_t *r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!r)
+            return XCB_NONE;
+        const xcb_window_t parent = r->parent;
+        std::free(r);
+        if (parent == screen->root)
+            return w;
+        if (parent == XCB_NONE)
+            return XCB_NONE;
+        w = parent;
+    }
+}
+
+bool raiseToTop(xcb_window_t w) {
+    w = rootChild(w);
+    if (w == XCB_NONE)
+        return false;
+    xcb_get_window_attributes_reply_t *a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    if (!a)
+        return false;
+    const uint32_t wasOverride = a->override_redirect;
+    std::free(a);
+    // Where no window manager runs, nothing redirects the request.
+    const bool redirected = !wasOverride && !property(screen->root, NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).empty();
+    const uint32_t on = 1, top = XCB_STACK_MODE_ABOVE;
+    if (redirected)
+        xcb_change_window_attributes(c, w, XCB_CW_OVERRIDE_REDIRECT, &on);
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+    if (redirected)
+        xcb_change_window_attributes(c, w, XCB_CW_OVERRIDE_REDIRECT, &wasOverride);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the server has done it
+    return true;
 }
 
 bool parseId(const std::string &text, uint32_t &id) {
@@ -442,6 +488,21 @@ std::string answer(const std::string &line) {
     }
     if (command == "info")
         return parseId(rest, id) ? info(id) : "?";
+    if (command == "stacked-above") {
+        const size_t gap = rest.find(' ');
+        if (gap == std::string::npos || !parseId(rest.substr(0, gap), id) ||
+            !parseId(rest.substr(gap + 1), other))
+            return "?";
+        const std::vector<xcb_window_t> stack = children(screen->root); // from the bottom up
+        const auto a = std::find(stack.begin(), stack.end(), rootChild(id));
+        const auto b = std::find(stack.begin(), stack.end(), rootChild(other));
+        return a != stack.end() && b != stack.end() && a > b ? "1" : "0";
+    }
+    if (command == "raise-top") {
+        if (!parseId(rest, id))
+            return "?";
+        return raiseToTop(id) ? "1" : "-";
+    }
     if (command == "tray-icon") {
         if (!parseId(rest, id))
             return "?";
@@ -552,13 +613,17 @@ std::string answer(const std::string &line) {
 } // namespace
 
 int main() {
-    c = xcb_connect(nullptr, nullptr);
+    int number = 0; // the screen $DISPLAY names (":0.1" is the second)
+    c = xcb_connect(nullptr, &number);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "e2e_xquery: cannot open the display\n");
         return 1;
     }
     setup = xcb_get_setup(c);
-    screen = xcb_setup_roots_iterator(setup).data;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (; number > 0 && screens.rem > 1; --number)
+        xcb_screen_next(&screens);
+    screen = screens.data;
     NET_WM_NAME = atom("_NET_WM_NAME");
     UTF8_STRING = atom("UTF8_STRING");
     NET_SUPPORTING_WM_CHECK = atom("_NET_SUPPORTING_WM_CHECK");

@@ -18,8 +18,8 @@ namespace capture {
 
 namespace {
 
-xcb_screen_t *firstScreen(xcb_connection_t *c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+xcb_screen_t *displayScreen(xcb_connection_t *c) {
+    return X11::screen(c, X11::displayScreenNumber());
 }
 
 template <typename T> struct Reply {
@@ -96,7 +96,7 @@ void addMonitors(xcb_connection_t *c, xcb_window_t root, std::vector<Display> &d
 // the whole root window without RandR, or when RandR reports none.
 std::vector<Display> listDisplays(xcb_connection_t *c) {
     std::vector<Display> displays;
-    xcb_screen_t *screen = firstScreen(c);
+    xcb_screen_t *screen = displayScreen(c);
     if (X11::hasExtension(c, &xcb_randr_id)) {
         addOutputs(c, screen->root, displays);
         addMonitors(c, screen->root, displays);
@@ -112,7 +112,7 @@ std::vector<Display> listDisplays(xcb_connection_t *c) {
 std::optional<CaptureError> checkReadable(xcb_connection_t *c) {
     if (!c || xcb_connection_has_error(c))
         return facilityError(1, QStringLiteral("No connection to the X server"));
-    xcb_screen_t *screen = firstScreen(c);
+    xcb_screen_t *screen = displayScreen(c);
     xcb_generic_error_t *error = nullptr;
     Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, 1, 1, ~0u), &error));

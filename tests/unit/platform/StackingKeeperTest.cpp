@@ -1,10 +1,13 @@
 #include "platform/StackingKeeper.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
+using Stacking::Cause;
 using Stacking::Kind;
 using Stacking::Restack;
 using Stacking::restackFor;
@@ -36,67 +39,145 @@ Window unmapped(Window w) {
 
 TEST(StackingDecision, KeepsTheOverlayRightAboveOtherProgramsManagedWindows) {
     const Window desktop = managed(1), slides = managed(2), terminal = managed(3), locker = unmanaged(4),
-                 menu = unmanaged(5), panel = aside(6);
+                 menu = unmanaged(5), panel = aside(6), rival = unmanaged(8);
+    constexpr Cause theirs = Cause::theirs, ours = Cause::ours;
     struct Case {
         std::string name;
         std::vector<Window> stack; // from the bottom up
+        Cause cause;
         std::optional<Restack> expected;
     } cases[] = {
-        {"in place", {desktop, slides, managed(kOverlay)}, std::nullopt},
-        {"full-screen slides raised over it", {desktop, managed(kOverlay), slides}, Restack{2}},
-        {"another window activated", {desktop, slides, managed(kOverlay), terminal}, Restack{3}},
-        {"a locker mapped over it stays over it", {slides, managed(kOverlay), locker}, std::nullopt},
-        {"never above a locker above the slides", {slides, locker, managed(kOverlay)}, Restack{2}},
+        {"in place", {desktop, slides, managed(kOverlay)}, ours, std::nullopt},
+        {"full-screen slides raised over it", {desktop, managed(kOverlay), slides}, theirs, Restack{2}},
+        {"another window activated", {desktop, slides, managed(kOverlay), terminal}, theirs, Restack{3}},
+        {"a locker mapped over it stays over it", {slides, managed(kOverlay), locker}, theirs, std::nullopt},
+        {"mapped over a locker, it goes below it", {slides, locker, managed(kOverlay)}, ours, Restack{2}},
+        {"another program's unmanaged window between the slides and it is left there",
+         {slides, locker, managed(kOverlay)},
+         theirs,
+         std::nullopt},
+        {"another program keeping its window on top the same way: settled",
+         {slides, rival, managed(kOverlay)},
+         theirs,
+         std::nullopt},
+        {"... and the other way round", {slides, managed(kOverlay), rival}, theirs, std::nullopt},
+        {"... but a managed window raised over both", {managed(kOverlay), rival, slides}, theirs, Restack{2}},
         {"a menu of another program below the slides counts for nothing",
          {menu, slides, managed(kOverlay)},
+         ours,
          std::nullopt},
         {"the program's other windows go anywhere",
          {slides, unmanaged(kHalo), managed(kOverlay), managed(kSettings)},
+         ours,
          std::nullopt},
         {"its own settings window goes above it",
          {slides, managed(kSettings), managed(kOverlay)},
+         theirs,
          Restack{2}},
         {"a panel above the settings window leaves the overlay below the settings window",
          {managed(kOverlay), managed(kSettings), panel},
+         theirs,
          std::nullopt},
         {"slides above the settings window",
          {managed(kOverlay), managed(kSettings), slides, panel},
+         theirs,
          Restack{2}},
         {"an unmapped window counts for nothing",
          {slides, managed(kOverlay), unmapped(terminal)},
+         theirs,
          std::nullopt},
         {"the overlay unmapped: nothing to do",
          {slides, unmapped(managed(kOverlay)), terminal},
+         theirs,
          std::nullopt},
-        {"no managed window, below a locker", {managed(kOverlay), locker}, std::nullopt},
+        {"no managed window, below a locker", {managed(kOverlay), locker}, ours, std::nullopt},
         {"above a desktop's picture, below every managed window",
          {unmanaged(7), panel, managed(kOverlay)},
+         ours,
          std::nullopt},
         {"right above a desktop's picture, below its settings window",
          {unmanaged(7), managed(kSettings), managed(kOverlay)},
+         theirs,
          Restack{7}},
         {"a locker above the desktop's picture",
          {unmanaged(7), panel, managed(kOverlay), locker},
+         ours,
          std::nullopt},
+        {"below the desktop's picture", {managed(kOverlay), unmanaged(7), panel}, theirs, Restack{7}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(restackFor(c.stack, {kOverlay}), c.expected);
+        EXPECT_EQ(restackFor(c.stack, {kOverlay}, c.cause), c.expected);
+        // What calls for a restack whatever else happened does so when the program's window came too.
+        if (c.cause == theirs && c.expected) {
+            EXPECT_EQ(restackFor(c.stack, {kOverlay}, ours), c.expected);
+        }
     }
 }
 
 TEST(StackingDecision, KeepsTheClickCatcherRightAboveTheOverlay) {
-    const Window slides = managed(1), locker = unmanaged(2);
-    const Window overlay = managed(kOverlay), catcher = unmanaged(kCatcher);
-    EXPECT_EQ(restackFor({slides, overlay, unmanaged(kHalo), catcher}, {kOverlay, kCatcher}), std::nullopt);
-    EXPECT_EQ(restackFor({slides, catcher, overlay}, {kOverlay, kCatcher}), Restack{1}) << "catcher below";
-    EXPECT_EQ(restackFor({overlay, slides, catcher}, {kOverlay, kCatcher}), Restack{1});
-    EXPECT_EQ(restackFor({slides, overlay, locker, catcher}, {kOverlay, kCatcher}), Restack{1})
-        << "the catcher must not take clicks over a locker";
-    EXPECT_EQ(restackFor({slides, overlay, unmapped(catcher), locker}, {kOverlay, kCatcher}), std::nullopt);
-    EXPECT_EQ(restackFor({catcher, overlay, locker}, {kOverlay, kCatcher}), Restack{0})
-        << "no managed window: the overlay stays, the catcher goes right above it";
-    EXPECT_EQ(restackFor({overlay, locker, catcher}, {kOverlay, kCatcher}), Restack{0});
+    const Window slides = managed(1), locker = unmanaged(2), overlay = managed(kOverlay),
+                 catcher = unmanaged(kCatcher);
+    struct Case {
+        std::string name;
+        std::vector<Window> stack;
+        std::optional<Restack> expected; // whatever the cause
+    } cases[] = {
+        {"in place, the halo between them", {slides, overlay, unmanaged(kHalo), catcher}, std::nullopt},
+        {"the catcher right below the overlay", {slides, catcher, overlay}, Restack{1}},
+        {"the catcher below the overlay, another program's window between",
+         {slides, catcher, locker, overlay},
+         Restack{1}},
+        {"the catcher below the slides, the overlay above them", {catcher, slides, overlay}, Restack{1}},
+        {"the overlay below the slides, the catcher above them", {overlay, slides, catcher}, Restack{1}},
+        {"the catcher unmapped", {slides, overlay, unmapped(catcher), locker}, std::nullopt},
+        {"no managed window: the overlay stays, the catcher goes right above it",
+         {catcher, overlay, locker},
+         Restack{0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Cause cause : {Cause::theirs, Cause::ours})
+            EXPECT_EQ(restackFor(c.stack, {kOverlay, kCatcher}, cause), c.expected);
+    }
+    EXPECT_EQ(restackFor({slides, overlay, locker, catcher}, {kOverlay, kCatcher}, Cause::ours), Restack{1})
+        << "mapped over a locker, the catcher must not take its clicks";
+    EXPECT_EQ(restackFor({overlay, locker, catcher}, {kOverlay, kCatcher}, Cause::ours), Restack{0});
+}
+
+// The requests of a restack, made on the stack as the server makes them,
+// leave every kept window in place, each right above the one before.
+TEST(StackingDecision, ARestackPutsEachKeptWindowRightAboveTheOneBefore) {
+    using Stacking::Placement;
+    EXPECT_EQ(Stacking::placementsFor(Restack{1}, {kOverlay, kCatcher}),
+              (std::vector<Placement>{{kOverlay, 1}, {kCatcher, kOverlay}}));
+    EXPECT_EQ(Stacking::placementsFor(Restack{0}, {kOverlay, kCatcher}),
+              (std::vector<Placement>{{kOverlay, 0}, {kCatcher, kOverlay}}));
+    const std::vector<std::vector<Stacking::RootStack::Child>> stacks{
+        {{kCatcher, true, true}, {1, false, true}, {kOverlay, true, true}, {2, false, true}},
+        {{kOverlay, true, true}, {1, false, true}, {2, false, true}, {kCatcher, true, true}},
+        {{1, false, true}, {kCatcher, true, true}, {3, true, true}, {kOverlay, true, true}, {2, false, true}},
+    };
+    for (const auto &children : stacks) {
+        Stacking::RootStack stack(isOurs);
+        stack.reset(children);
+        stack.classify(3, Kind::unmanaged);
+        for (const Cause cause : {Cause::theirs, Cause::ours}) {
+            const auto restack = restackFor(stack.windows(), {kOverlay, kCatcher}, cause);
+            ASSERT_TRUE(restack.has_value());
+            for (const Placement &p : Stacking::placementsFor(*restack, {kOverlay, kCatcher}))
+                stack.configured(p.window, p.sibling, true);
+            EXPECT_EQ(restackFor(stack.windows(), {kOverlay, kCatcher}, Cause::ours), std::nullopt);
+            std::vector<std::uint32_t> order;
+            for (const Window &w : stack.windows())
+                order.push_back(w.id);
+            const auto overlay = std::find(order.begin(), order.end(), kOverlay);
+            ASSERT_NE(overlay + 1, order.end());
+            EXPECT_EQ(*(overlay + 1), kCatcher) << "the catcher right above the overlay";
+            EXPECT_EQ(*(overlay - 1), 2u) << "the overlay right above the topmost managed window";
+            stack.configured(2, order.back(), false); // the slides raised again
+        }
+    }
 }
 
 TEST(RootStackTest, FollowsTheRootsStructureEvents) {
@@ -130,23 +211,40 @@ TEST(RootStackTest, FollowsTheRootsStructureEvents) {
 }
 
 TEST(RootStackTest, AWindowsKindIsAskedOnceEachTimeItMaps) {
-    Stacking::RootStack stack(isOurs);
+    std::vector<std::uint32_t> ownFrames;
+    Stacking::RootStack stack([&](std::uint32_t id) {
+        return isOurs(id) || std::find(ownFrames.begin(), ownFrames.end(), id) != ownFrames.end();
+    });
     stack.reset({{1, true, true}, {2, true, true}, {3, false, false}, {kOverlay, true, true}});
     EXPECT_EQ(stack.unclassified(), (std::vector<std::uint32_t>{1, 2}))
         << "ours and unmapped ones are never asked";
-    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}), Restack{0})
+    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::ours), Restack{0})
         << "unknown: as override-redirect tells, two unmanaged windows it must stay below";
     stack.classify(1, Kind::managed); // a window manager's frame (i3 makes them override-redirect)
     stack.classify(2, Kind::unmanaged);
     EXPECT_TRUE(stack.unclassified().empty());
-    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}), Restack{1}) << "the frame below, the locker above";
+    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::ours), Restack{1})
+        << "the frame below, the locker above";
     stack.mapped(1, true);
     EXPECT_EQ(stack.unclassified(), (std::vector<std::uint32_t>{1})) << "mapped anew: asked anew";
-    // The frame the window manager made around the program's own settings window.
-    stack.classify(1, Kind::managed, true);
+    // The window manager put the program's own settings window in the frame 1.
+    ownFrames.push_back(1);
+    EXPECT_TRUE(stack.unclassified().empty()) << "a frame of the program's own is never asked";
+    stack.classify(1, Kind::managed);
     stack.reset({{kOverlay, true, true}, {1, true, true}, {2, true, true}});
     EXPECT_TRUE(stack.unclassified().empty()) << "read anew, what is known is kept";
-    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}), std::nullopt) << "the settings window stays above it";
+    const std::vector<Window> windows = stack.windows();
+    EXPECT_TRUE(windows[1].ours);
+    EXPECT_EQ(windows[1].kind, Kind::managed);
+    EXPECT_EQ(restackFor(windows, {kOverlay}, Cause::theirs), std::nullopt)
+        << "the settings window stays above it";
+    stack.configured(1, 0, true);
+    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::theirs), Restack{0})
+        << "the frame lowered below it: it goes below the frame";
+    stack.configured(1, kOverlay, true);
+    ownFrames.clear();
+    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::theirs), Restack{1})
+        << "once the frame holds another program's window, the overlay goes above it";
 }
 
 TEST(RestackBudgetTest, ABurstThenAFewASecond) {
@@ -163,8 +261,8 @@ TEST(RestackBudgetTest, ABurstThenAFewASecond) {
 
 // A rival program that raises its managed window over everything each time it
 // is covered, against the keeper that raises the overlay over it: over a
-// minute, the keeper restacks a few times a second at most, and the time
-// between its restacks is spent idle.
+// minute, the keeper answers a few times a second at most, and between its
+// answers it waits until its budget has one again, never looking at once.
 TEST(RestackBudgetTest, ARivalThatKeepsItselfOnTopNeverMakesItSpin) {
     constexpr std::uint32_t kRival = 1;
     std::vector<Window> stack{managed(kRival), managed(kOverlay)};
@@ -183,22 +281,92 @@ TEST(RestackBudgetTest, ARivalThatKeepsItselfOnTopNeverMakesItSpin) {
     };
     Stacking::RestackBudget budget(8, 2);
     double now = 0;
-    int restacks = 0;
-    // Each turn: the rival answers at once; the keeper checks, restacks if it
-    // may, else waits until it may.
+    int restacks = 0, looks = 0;
+    // Each turn: the rival answers at once; the keeper looks, restacks if it
+    // may, else looks again when it says.
     while (now < 60) {
         raise(kRival, std::nullopt);
-        const auto restack = restackFor(stack, {kOverlay});
-        ASSERT_TRUE(restack.has_value());
-        if (!budget.take(now)) {
-            const double next = budget.nextAt(now);
-            ASSERT_GT(next, now) << "waits, never checks again at once";
-            now = next;
+        const Stacking::Step step = Stacking::nextStep(stack, {kOverlay}, Cause::theirs, budget, now);
+        ++looks;
+        ASSERT_NE(step.restack.has_value(), step.retryAt.has_value());
+        if (step.retryAt) {
+            ASSERT_GT(*step.retryAt, now) << "waits, never looks again at once";
+            now = *step.retryAt;
             continue;
         }
         ++restacks;
-        raise(kOverlay, restack->sibling);
+        raise(kOverlay, step.restack->sibling);
         now += 0.001; // the rival's answer
     }
     EXPECT_LE(restacks, 8 + 2 * 60 + 1);
+    EXPECT_GE(restacks, 8 + 2 * 59) << "it keeps answering as its budget allows";
+    EXPECT_LE(looks, 2 * restacks + 1);
+}
+
+// Two programs that each keep their own overlay (and its click catcher) on
+// top the same way, on one display: they settle, and after either brings its
+// windows to the front again and again, they settle again at once, with one
+// restack of the one that came to the front.
+TEST(RestackBudgetTest, TwoKeepersSettle) {
+    constexpr std::uint32_t kSlides = 1, kTheirOverlay = 200, kTheirCatcher = 201;
+    struct Keeper {
+        std::vector<std::uint32_t> kept;
+        std::function<bool(std::uint32_t)> ours;
+        Stacking::RestackBudget budget{8, 2};
+        int restacks = 0;
+    };
+    Keeper first{{kOverlay, kCatcher}, [](std::uint32_t id) { return id >= 100 && id < 200; }};
+    Keeper second{{kTheirOverlay, kTheirCatcher}, [](std::uint32_t id) { return id >= 200; }};
+    // Both see each other's windows as another program's unmanaged ones.
+    const auto view = [](const std::vector<std::uint32_t> &order, const Keeper &k) {
+        std::vector<Window> windows;
+        for (const std::uint32_t id : order)
+            windows.push_back({id, id == kSlides ? Kind::managed : Kind::unmanaged, k.ours(id), true});
+        return windows;
+    };
+    const auto apply = [](std::vector<std::uint32_t> &order, const Stacking::Placement &p) {
+        order.erase(std::find(order.begin(), order.end(), p.window));
+        order.insert(p.sibling == 0 ? order.begin() : std::find(order.begin(), order.end(), p.sibling) + 1,
+                     p.window);
+    };
+    std::vector<std::uint32_t> order{kSlides, kOverlay, kTheirOverlay, kCatcher, kTheirCatcher};
+    double now = 0;
+    // One keeper looks: for `cause`; the other hears of each change it makes.
+    const auto look = [&](Keeper &k, Cause cause) {
+        const Stacking::Step step = Stacking::nextStep(view(order, k), k.kept, cause, k.budget, now);
+        EXPECT_FALSE(step.retryAt) << "the budget spent";
+        if (!step.restack)
+            return false;
+        ++k.restacks;
+        for (const Stacking::Placement &p : Stacking::placementsFor(*step.restack, k.kept))
+            apply(order, p);
+        return true;
+    };
+    const auto settle = [&] {
+        for (int round = 0; round < 20; ++round) {
+            const bool firstMoved = look(first, Cause::theirs);
+            const bool secondMoved = look(second, Cause::theirs);
+            if (!firstMoved && !secondMoved)
+                return true;
+            now += 0.01;
+        }
+        return false;
+    };
+    ASSERT_TRUE(settle()) << "from the catchers above the other's overlay";
+    for (int i = 0; i < 30; ++i) {
+        Keeper &k = i % 2 ? second : first;
+        Keeper &other = i % 2 ? first : second;
+        const int restacks = k.restacks, otherRestacks = other.restacks;
+        // Annotation came on again: its windows are mapped on top of everything.
+        for (const std::uint32_t id : k.kept)
+            apply(order, {id, order.back()});
+        look(k, Cause::ours);
+        ASSERT_TRUE(settle()) << "after bringing its windows to the front " << i;
+        EXPECT_LE(k.restacks - restacks, 1) << "one restack, below the other's windows";
+        EXPECT_EQ(other.restacks, otherRestacks) << "the other leaves its windows where they are";
+        // In place for either: each catcher above its overlay, both above the slides.
+        for (const Keeper *each : {&first, &second})
+            EXPECT_EQ(restackFor(view(order, *each), each->kept, Cause::theirs), std::nullopt);
+        now += 0.5;
+    }
 }
