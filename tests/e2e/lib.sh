@@ -229,6 +229,11 @@ start_x_query() {
 # -displayfd the server takes no lock file, and it raced with stopping servers.)
 # -noreset: without it the server resets when its last client (the readiness
 # probe) disconnects, and a client connecting during the reset is refused.
+# -r: no key repeat. A key that xdotool presses and releases is held for as
+# long as xdotool or the server waits for a processor between the two, and on
+# a busy machine that can pass the repeat delay: the key then acts twice (f
+# takes mupdf full screen and straight back). A test of a held key turns
+# repeat on (xset r on).
 start_x_server() {
     local base=${E2E_DISPLAY_BASE:-300} i number
     # Tests that start together begin at different numbers.
@@ -241,7 +246,7 @@ start_x_server() {
 # Extra arguments for Xvfb, e.g. E2E_XVFB_ARGS=(-extension MIT-SHM) for a server without it.
 E2E_XVFB_ARGS=()
 launch_x_server() {
-    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset "${E2E_XVFB_ARGS[@]}" \
+    Xvfb ":$1" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset -r "${E2E_XVFB_ARGS[@]}" \
         2>"$E2E_DIR/xvfb.log" &
     E2E_XVFB_PID=$!
     # The number is ours once the lock file names our server; until then the

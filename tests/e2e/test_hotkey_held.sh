@@ -9,6 +9,8 @@ undo='\"undo\",{\"action\":\"undo\",\"keyCode\":6,\"modifiers\":768}'
 preset_settings "hotkeys=\"@ByteArray([$default_table,$undo])\""
 
 start_desktop
+xset r on # the keyboard repeats a held key, as a user's does
+[[ $(xset q) == *"auto repeat:  on"* ]] || fail "the keyboard does not repeat a held key"
 start_program
 wait_for_tray_icon
 wait_for_shortcut s

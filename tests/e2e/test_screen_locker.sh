@@ -24,16 +24,19 @@ LOCKER=(30 30 90)
 LOCKER_PID=$!
 E2E_PIDS+=("$LOCKER_PID")
 wait_until 10 "the locker to be painted" has_text "$E2E_DIR/locker.log" ready
-# locker_shows <when>: the locker's colour on the stroke, on the whiteboard and
-# where the toolbar sits, for a while.
+# covered: the locker's colour on the stroke, on the whiteboard and where the toolbar sits.
+covered() { shows 500 400 "${LOCKER[@]}" && shows 100 300 "${LOCKER[@]}" && shows 1100 50 "${LOCKER[@]}"; }
+# locker_shows <when>: covered, for a while.
 locker_shows() {
     local i
     for ((i = 0; i < 10; i++)); do
-        shows 500 400 "${LOCKER[@]}" && shows 100 300 "${LOCKER[@]}" && shows 1100 50 "${LOCKER[@]}" ||
-            fail "the drawing shows over the locker $1"
+        covered || fail "the drawing shows over the locker $1"
         nap 0.1
     done
 }
+# Painted is not yet shown: the compositor, busy or slow, puts the locker on
+# the screen a little later.
+wait_until 5 "the locker to cover the drawing as it came" covered
 locker_shows "as it came"
 
 xdotool windowactivate "$KEY_COUNTER" 2>/dev/null || true

@@ -53,6 +53,10 @@ choose_from_tray_menu 3 Up Return # "Quit"
 wait_for_exit 10
 start_program
 wait_for_tray_icon
+# The settings file is there from the first run, so start_program waited for
+# nothing, and the icon may embed before the shortcuts are grabbed. They are
+# grabbed in one go, Clear's (kept at Super+Shift+C) after Toggle Annotation's.
+wait_for_shortcut c
 press_shortcut ctrl+alt+a
 wait_for_setting isAnnotationEnabled true
 press_shortcut ctrl+alt+a
