@@ -579,12 +579,10 @@ TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
             Defaults d(path, 1h);
             for (int i = 0; i < kWrites; ++i) {
                 d.setDouble(QStringLiteral("%1/%2").arg(name).arg(i), i);
-                d.synchronize(); // may give up while the other writes on and on, keeping the change for later
+                d.synchronize(); // gives up while the other writes, keeping the change for later
             }
-            bool written = d.synchronize();
-            for (int tries = 0; !written && tries < 10; ++tries)
-                written = d.synchronize();
-            ::_exit(written ? 0 : 1);
+            // The last write waits for the other's, as the program's does.
+            ::_exit(d.synchronize(Defaults::kLastWriteLockWait) ? 0 : 1);
         }
         children.push_back(child);
     }
