@@ -240,7 +240,7 @@ Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay
 }
 
 Defaults::~Defaults() {
-    synchronize();
+    save(0ms, false); // no timer runs after this
 }
 
 void Defaults::setTextWriter(TextWriter writer) {
@@ -288,13 +288,17 @@ void Defaults::changed() {
 }
 
 bool Defaults::synchronize(std::chrono::milliseconds lockWait) {
+    return save(lockWait, true);
+}
+
+bool Defaults::save(std::chrono::milliseconds lockWait, bool tryAgainLater) {
     m_writeTimer.stop();
     if (!m_unwritten)
         return true;
     if (const auto failure = writeFile(lockWait)) {
         // Unwritten still: the next change or synchronize() tries again, and
         // the timer too while another program holds the lock.
-        if (failure->lockBusy)
+        if (failure->lockBusy && tryAgainLater)
             m_writeTimer.start();
         const bool unsaid = failure->reason != m_reportedFailure;
         if (unsaid && (!failure->lockBusy || lockWait > 0ms)) {

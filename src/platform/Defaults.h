@@ -127,6 +127,8 @@ private:
     void set(const QString &key, const QVariant &value);
     void leaveFileAlone(const QString &problem);
     void changed();
+    // synchronize(), with the timer left alone when `tryAgainLater` is false.
+    bool save(std::chrono::milliseconds lockWait, bool tryAgainLater);
     struct WriteFailure {
         QString reason;
         bool lockBusy = false;
