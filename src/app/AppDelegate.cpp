@@ -92,7 +92,8 @@ void AppDelegate::applicationWillTerminate() {
     cursorHighlightManager().stopTracking();
     hotkeyManager().unregisterAllHotkeys();
     hotkeyManager().stopListening();
-    settings().userDefaults().synchronize();
+    // The last write waits a while for another program's, then says what is lost.
+    settings().userDefaults().synchronize(Defaults::kLastWriteLockWait);
 }
 
 void AppDelegate::moveStrayWindowsOffScreen() {

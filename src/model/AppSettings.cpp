@@ -12,6 +12,9 @@ AppSettings &AppSettings::shared() {
 AppSettings::AppSettings(Defaults &database) : m_userDefaults(database) {}
 
 void AppSettings::loadSettings() {
+    // A value read as it is stored is not written again: a start that wrote
+    // all of them would undo what another program changed meanwhile.
+    const Defaults::StoringBack storingBack(m_userDefaults);
     for (SettingBase *option : m_options)
         option->load();
 }

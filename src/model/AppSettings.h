@@ -88,10 +88,12 @@ private:
 
 // The single store of user options. Every option is stored in the defaults
 // database the moment it is assigned; creating the store loads every option
-// and stores it back, so unreadable values, numbers out of range and
-// modifier-less shortcuts are replaced at once. The file follows as after any
-// change, or when the owner synchronizes: the program does so at launch once
-// its shortcuts are grabbed, since the file's appearance says it is ready.
+// and stores it back, so missing and unreadable values, numbers out of range
+// and modifier-less shortcuts are replaced at once, while a value that loads
+// as it is stored is left as it is (no write for it). The file follows as
+// after any change, or when the owner synchronizes: the program does so at
+// launch once its shortcuts are grabbed, since the file's appearance says it
+// is ready (a file that needed nothing stays unwritten).
 class AppSettings : public QObject {
     Q_OBJECT
 

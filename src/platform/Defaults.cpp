@@ -198,9 +198,6 @@ private:
     State m_state = State::Unsupported;
 };
 
-// How long a write waits for another program's write to end.
-constexpr std::chrono::milliseconds kLockPatience = 2s;
-
 // Removes the new files that writes killed before their rename left beside
 // `target`: this user's regular files named as those files are, nothing else.
 void removeLeftovers(const QString &target) {
@@ -228,6 +225,9 @@ void removeKeyAndGroup(QMap<QString, QVariant> &values, const QString &key) {
     values.removeIf([&](const auto &entry) { return isKeyOrInGroup(entry.key(), key); });
 }
 
+// Why every write fails once the file is left alone.
+const QString kLeftAlone = QStringLiteral("it is left as it is");
+
 } // namespace
 
 Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay,
@@ -240,7 +240,7 @@ Defaults::Defaults(const QString &filePath, std::chrono::milliseconds writeDelay
 }
 
 Defaults::~Defaults() {
-    synchronize();
+    save(0ms, false); // no timer runs after this
 }
 
 void Defaults::setTextWriter(TextWriter writer) {
@@ -274,7 +274,7 @@ void Defaults::leaveFileAlone(const QString &problem) {
     Diagnostics::printLine(
         QStringLiteral("Settings file %1 %2, and settings are not saved").arg(m_filePath, problem));
     m_leftAlone = true;
-    m_failureReported = true; // the reason every write fails, said once
+    m_reportedFailure = kLeftAlone; // the reason every write fails, said now
 }
 
 void Defaults::changed() {
@@ -287,59 +287,82 @@ void Defaults::changed() {
         m_writeTimer.start();
 }
 
-bool Defaults::synchronize() {
+bool Defaults::synchronize(std::chrono::milliseconds lockWait) {
+    return save(lockWait, true);
+}
+
+bool Defaults::save(std::chrono::milliseconds lockWait, bool tryAgainLater) {
     m_writeTimer.stop();
     if (!m_unwritten)
         return true;
-    if (const auto failure = writeFile()) {
-        // Unwritten still: the next change or synchronize() tries again.
-        if (!m_failureReported)
+    if (const auto failure = writeFile(lockWait)) {
+        // Unwritten still: the next change or synchronize() tries again, and
+        // the timer too while another program holds the lock.
+        if (failure->lockBusy && tryAgainLater)
+            m_writeTimer.start();
+        const bool unsaid = failure->reason != m_reportedFailure;
+        if (unsaid && (!failure->lockBusy || lockWait > 0ms)) {
             Diagnostics::printLine(
-                QStringLiteral("Settings could not be saved to %1: %2").arg(m_filePath, *failure));
-        m_failureReported = true;
+                QStringLiteral("Settings could not be saved to %1: %2").arg(m_filePath, failure->reason));
+            m_reportedFailure = failure->reason;
+        }
         return false;
     }
     ++m_fileWrites;
     m_unwritten = false;
-    m_failureReported = false;
+    m_reportedFailure.clear();
     m_setKeys.clear();
     m_removedKeys.clear();
     return true;
 }
 
-std::optional<QString> Defaults::writeFile() {
+std::optional<Defaults::WriteFailure> Defaults::writeFile(std::chrono::milliseconds lockWait) {
     if (m_leftAlone)
-        return QStringLiteral("it is left as it is");
+        return WriteFailure{kLeftAlone};
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot create the folder %1").arg(folder);
-    const FolderLock lock(folder, kLockPatience);
+        return WriteFailure{QStringLiteral("cannot create the folder %1").arg(folder)};
+    const FolderLock lock(folder, lockWait);
     if (lock.state() == FolderLock::State::Busy)
-        return QStringLiteral("another program is saving it");
+        return WriteFailure{QStringLiteral("another program is saving it"), true};
 
     // The file as it is now, with this program's changes.
     const FileText file = readFile(m_filePath);
     if (file.status == FileText::NotRegular)
-        return QStringLiteral("it is not a regular file");
+        return WriteFailure{QStringLiteral("it is not a regular file")};
     if (file.status == FileText::Unreadable)
-        return QStringLiteral("it cannot be read (%1)").arg(systemError(file.error));
+        return WriteFailure{QStringLiteral("it cannot be read (%1)").arg(systemError(file.error))};
     IniText::Decoded current = IniText::decode(file.text);
     if (!current.whole) {
-        if (const auto failure = keepDamaged(file.text))
-            return failure;
+        if (auto failure = keepDamaged(file.text))
+            return WriteFailure{std::move(*failure)};
     }
     QMap<QString, QVariant> &values = current.values;
     for (const QString &removed : std::as_const(m_removedKeys))
         removeKeyAndGroup(values, removed);
     for (const QString &key : std::as_const(m_setKeys))
         values.insert(key, m_values.value(key));
-    return replaceFile(m_filePath, IniText::encode(values), m_writeText);
+    if (auto failure = replaceFile(m_filePath, IniText::encode(values), m_writeText))
+        return WriteFailure{std::move(*failure)};
+    return std::nullopt;
 }
 
 std::optional<QString> Defaults::keepDamaged(const QByteArray &text) {
     if (text == m_keptDamaged)
         return std::nullopt;
-    const QString copy = m_filePath + QStringLiteral(".damaged");
+    // The first free name: a copy kept before is never replaced. Every write
+    // holds the folder's lock, so no other write takes the name meanwhile.
+    QString copy = m_filePath + QStringLiteral(".damaged");
+    for (int number = 2;; ++number) {
+        struct stat status {};
+        if (::lstat(encodedName(copy).constData(), &status) != 0) {
+            if (errno == ENOENT)
+                break;
+            return QStringLiteral("it reads only in part, and no copy of it can be kept as %1 (%2)")
+                .arg(copy, systemError());
+        }
+        copy = m_filePath + QStringLiteral(".damaged-%1").arg(number);
+    }
     if (const auto failure = replaceFile(copy, text, m_writeText))
         return QStringLiteral("it reads only in part, and no copy of it can be kept as %1 (%2)")
             .arg(copy, *failure);
@@ -355,6 +378,8 @@ void Defaults::setBool(const QString &key, bool value) {
 }
 
 void Defaults::setDouble(const QString &key, double value) {
+    if (m_storingBack && doubleValue(key) == value)
+        return; // "4.0" stays as it was written
     set(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
@@ -367,6 +392,11 @@ void Defaults::setData(const QString &key, const QByteArray &value) {
 }
 
 void Defaults::set(const QString &key, const QVariant &value) {
+    if (m_storingBack) {
+        const auto held = object(key);
+        if (held && held->metaType() == value.metaType() && *held == value)
+            return;
+    }
     m_values.insert(key, value);
     m_setKeys.insert(key);
     changed();

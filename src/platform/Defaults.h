@@ -20,20 +20,25 @@
 // drag or a burst of toggles costs a few writes, not one per step; the owner
 // synchronizes before the program ends.
 //
-// A write changes only what the program set or removed since its last write:
+// A write changes only what the program set or removed since its last write
+// (setting a key to the value it holds while a StoringBack lives is no change):
 // it reads the file as it is now (under a lock that every write of this
 // program takes, so two programs sharing the file take turns) and applies
 // those changes to it, so keys changed by hand or by another program keep
 // their values. The values in use follow such a change at the next start.
 //
+// A write never waits for the lock: while another program holds it, the write
+// is tried again `writeDelay` later, until it succeeds; only the last write
+// before the program ends waits for it, for a bounded time.
+//
 // The file on disk is always the old one or the whole new one: the new text
 // goes to a new file beside it ("<name>.saving-XXXXXX"), which replaces the
 // old one only once every byte of it is known to be on the disk. A write that
 // fails prints "Settings could not be saved to <file>: <reason>", once until
-// a write succeeds; the values hold in memory and the next change or
-// synchronize() tries again. A start removes such new files that a killed
-// write left behind. A link to a regular file is followed: its file is
-// replaced, the link stays.
+// a write succeeds (a busy lock only when it outlasts the last write); the
+// values hold in memory and the next change or synchronize() tries again. A
+// start removes such new files that a killed write left behind. A link to a
+// regular file is followed: its file is replaced, the link stays.
 //
 // The file is read whole and parsed here (IniText), and only when it is a
 // regular file: reading a FIFO would wait for a writer for ever. Only a
@@ -41,7 +46,9 @@
 // a device, a folder), and a file that cannot be opened or read whole, is
 // left alone, written never for the rest of the run, and said so in one line;
 // the defaults hold in memory. A file that reads only in part is kept as
-// "<name>.damaged" before a write replaces it, and said so in one line.
+// "<name>.damaged" (or, when that name is taken, "<name>.damaged-2", "-3"...;
+// no copy is ever replaced) before a write replaces it, and said so in one
+// line that names the copy.
 //
 // INI text carries no types, so the lookups decide by the stored text:
 // Booleans are "true" or "false", numbers are finite decimal numbers, data is
@@ -55,6 +62,8 @@ public:
 
     static constexpr std::chrono::milliseconds kWriteDelay{200};
     static constexpr std::chrono::milliseconds kLongestWait{1000};
+    // How long the last write waits for another program's write to end.
+    static constexpr std::chrono::milliseconds kLastWriteLockWait{2000};
 
     // The file is written `writeDelay` after the last change; timers need the
     // thread's event loop, synchronize() does not.
@@ -82,10 +91,28 @@ public:
     QStringList allKeys() const;
     QString filePath() const;
 
+    // While one lives, setting a key to the value it holds already (a number
+    // to the number it reads as) is no change to write: a store that loads its
+    // values and stores them back writes only those that loading changed.
+    class StoringBack {
+    public:
+        explicit StoringBack(Defaults &defaults) : m_defaults(defaults) { m_defaults.m_storingBack = true; }
+        ~StoringBack() { m_defaults.m_storingBack = false; }
+        StoringBack(const StoringBack &) = delete;
+        StoringBack &operator=(const StoringBack &) = delete;
+
+    private:
+        Defaults &m_defaults;
+    };
+
     // Writes unwritten changes to the file now; true when the file holds every
-    // value (also when nothing was unwritten).
-    bool synchronize();
+    // value (also when nothing was unwritten). While another program holds the
+    // lock, it waits up to `lockWait` for it; if still busy, the write is tried
+    // again later, and said only when `lockWait` is not zero (the last write).
+    bool synchronize(std::chrono::milliseconds lockWait = std::chrono::milliseconds::zero());
     bool hasUnwrittenChanges() const { return m_unwritten; }
+    // Whether a write is due later (after changes, or to try a busy lock again).
+    bool isWriteScheduled() const { return m_writeTimer.isActive(); }
     // How often this database has written its file.
     int fileWrites() const { return m_fileWrites; }
 
@@ -100,10 +127,16 @@ private:
     void set(const QString &key, const QVariant &value);
     void leaveFileAlone(const QString &problem);
     void changed();
+    // synchronize(), with the timer left alone when `tryAgainLater` is false.
+    bool save(std::chrono::milliseconds lockWait, bool tryAgainLater);
+    struct WriteFailure {
+        QString reason;
+        bool lockBusy = false;
+    };
     // Nothing when the file now holds every change, else why not.
-    std::optional<QString> writeFile();
-    // Keeps the text of a file that reads only in part as "<name>.damaged",
-    // once for each such text; nothing when kept, else why not.
+    std::optional<WriteFailure> writeFile(std::chrono::milliseconds lockWait);
+    // Keeps the text of a file that reads only in part under a name of its
+    // own, once for each such text; nothing when kept, else why not.
     std::optional<QString> keepDamaged(const QByteArray &text);
 
     QString m_filePath;
@@ -115,11 +148,12 @@ private:
     QSet<QString> m_removedKeys;
     QByteArray m_keptDamaged;
     TextWriter m_writeText;
-    bool m_failureReported = false;
-    bool m_leftAlone = false; // the file could not be read, so it is never written
+    QString m_reportedFailure; // the reason last said, until a write succeeds
+    bool m_leftAlone = false;  // the file could not be read, so it is never written
     QTimer m_writeTimer;
     QElapsedTimer m_unwrittenSince;
     std::chrono::milliseconds m_longestWait;
     bool m_unwritten = false;
+    bool m_storingBack = false;
     int m_fileWrites = 0;
 };

@@ -32,12 +32,13 @@ bool isHexDigit(char16_t ch) {
 }
 
 // Letters, digits and "_-." stand for themselves; "/" (a key's group
-// separator) becomes "\"; anything else is written as %XX or %UXXXX.
+// separator) becomes "\", but for a last one, as "\=" would hide the "=";
+// anything else is written as %XX or %UXXXX.
 void appendKey(const QString &key, QByteArray &out) {
     static const char hex[] = "0123456789ABCDEF";
-    for (const QChar qch : key) {
-        const char16_t ch = qch.unicode();
-        if (ch == '/') {
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t ch = key.at(i).unicode();
+        if (ch == '/' && i < key.size() - 1) {
             out += '\\';
         } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
                    ch == '_' || ch == '-' || ch == '.') {
@@ -108,14 +109,19 @@ QString valueText(const QVariant &value) {
 // holds a separator (";", ",", "=") or starts or ends with a space. Binary
 // values (byte arrays, streamed variants) are Latin-1 text whose upper half is
 // escaped too; any other text is UTF-8. After a \x escape, a following hex
-// digit is escaped as well, or it would read as part of the escape.
+// digit is escaped as well, or it would read as part of the escape. A lone
+// surrogate, which UTF-8 cannot carry, is a \x escape too.
 void appendValue(const QString &text, QByteArray &out) {
     const bool binary = text.startsWith(QLatin1String("@ByteArray(")) ||
                         text.startsWith(QLatin1String("@Variant(")) ||
                         text.startsWith(QLatin1String("@DateTime("));
-    // One character at a time, as QSettings encodes: a high surrogate waits for
-    // the next encoded character, so a lone one comes out after the escapes
-    // that follow it as U+FFFD, or not at all at the end.
+    const auto isLoneSurrogate = [&](qsizetype i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate())
+            return i + 1 == text.size() || !text.at(i + 1).isLowSurrogate();
+        return ch.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate());
+    };
+    // A high surrogate waits in the encoder for the low one that follows it.
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     const qsizetype start = out.size();
     bool needsQuotes = false;
@@ -161,7 +167,7 @@ void appendValue(const QString &text, QByteArray &out) {
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && binary)) {
+            if (ch <= 0x1F || (ch >= 0x7F && binary) || (!binary && isLoneSurrogate(i))) {
                 out += "\\x" + QByteArray::number(ch, 16);
                 escapeHexDigit = true;
             } else if (binary) {
@@ -480,11 +486,12 @@ QVariant valueOf(QByteArrayView raw) {
 } // namespace
 
 QByteArray encode(const QMap<QString, QVariant> &values) {
-    // Section name -> its keys and values, both in name order.
+    // Section name -> its keys and values, both in name order. A key that
+    // starts with "/" has no section name to go under: [General] keeps it whole.
     QMap<QString, QMap<QString, QVariant>> sections;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        if (slash < 0)
+        if (slash <= 0)
             sections[QString()].insert(it.key(), it.value());
         else
             sections[it.key().left(slash)].insert(it.key().mid(slash + 1), it.value());
@@ -496,7 +503,7 @@ QByteArray encode(const QMap<QString, QVariant> &values) {
         if (header.isEmpty())
             header = "General";
         else if (header.compare("general", Qt::CaseInsensitive) == 0)
-            header = "%General"; // [General] holds the keys without a group
+            header.prepend('%'); // [General] holds the keys without a group
         if (section != sections.cbegin())
             out += '\n';
         out += '[' + header + "]\n";
@@ -512,7 +519,9 @@ Decoded decode(const QByteArray &text) {
     static constexpr QByteArrayView kByteOrderMark("\xef\xbb\xbf");
     Decoded decoded;
     // What stands in a byte that is not UTF-8 would be written back instead.
-    decoded.whole = QString::fromUtf8(text).toUtf8() == text;
+    // (The conversion drops a byte order mark, as the reading below skips it.)
+    const QByteArrayView afterMark = text.startsWith(kByteOrderMark) ? QByteArrayView(text).sliced(3) : text;
+    decoded.whole = QString::fromUtf8(afterMark).toUtf8() == afterMark;
 
     // The text under each section header, by the section's key prefix ("" for
     // [General]); a section that comes twice has both texts, one after the other.

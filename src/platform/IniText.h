@@ -8,7 +8,10 @@
 
 // The text of an INI settings file in QSettings' format (IniFormat), written
 // and read here byte for byte as QSettings writes and reads it, so that files
-// pass between the two unchanged.
+// pass between the two unchanged. Where QSettings would write a line that does
+// not read back as it was (a key that starts or ends with "/", a group named
+// "general" in another case, a lone surrogate in a value), the line is written
+// so that it does, here and in QSettings.
 //
 // Keys without a slash go under [General]; "group/key" goes under [group].
 // Sections and the keys in each come in name order, as QSettings writes them

@@ -10,6 +10,8 @@
 #include <map>
 #include <variant>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 QByteArray json(const char *text) {
@@ -62,6 +64,82 @@ TEST_F(SettingsStoreTest, CreatingTheStoreWritesTheFileOnceAndAssignmentsFollowS
     ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().contains("lineWidth=25"); }, 5000));
     EXPECT_TRUE(onDisk().contains("isWhiteboardMode=false"));
     EXPECT_LE(database().fileWrites(), 3); // one, or two when the loops outlasted the longest wait
+}
+
+// The file's line of `key` given `value`, as a hand edit or another program
+// would change it while the store runs.
+void editLine(const QString &file, const QByteArray &key, const QByteArray &value) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    bool edited = false;
+    for (QByteArray &line : lines) {
+        if (line.startsWith(key + '=')) {
+            line = key + '=' + value;
+            edited = true;
+        }
+    }
+    if (!edited)
+        lines.insert(1, key + '=' + value); // after [General]
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+}
+
+// A start writes only what loading changed (a missing key, a value it cannot
+// read, a number out of range): what another program wrote between the load
+// and the first write survives it, and a complete, valid file is not written.
+TEST_F(SettingsStoreTest, AStartWritesOnlyWhatLoadingChanged) {
+    start();
+    editLine(path(), "lineWidth", "4.0"); // valid, though not as the program writes it
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray complete = file.readAll();
+    file.close();
+    {
+        Defaults defaults(path(), 1h);
+        AppSettings settings(defaults);
+        EXPECT_EQ(settings.lineWidth(), 4.0);
+        EXPECT_FALSE(defaults.hasUnwrittenChanges());
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(defaults.fileWrites(), 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), complete);
+        file.close();
+
+        // Another copy changes two options; this one changes a third.
+        editLine(path(), "lineWidth", "12");
+        editLine(path(), "isWhiteboardMode", "true");
+        settings.isCursorHaloEnabled.set(true);
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_TRUE(onDisk().contains("lineWidth=12"));
+        EXPECT_TRUE(onDisk().contains("isWhiteboardMode=true"));
+        EXPECT_TRUE(onDisk().contains("isCursorHaloEnabled=true"));
+    }
+
+    // A missing key, an unreadable value and a number out of range are
+    // written at the start, and only they.
+    editLine(path(), "haloSize", "");
+    editLine(path(), "selectedTool", "chisel");
+    editLine(path(), "spotlightRadius", "9999");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll().replace("haloSize=\n", "");
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    Defaults defaults(path(), 1h);
+    AppSettings settings(defaults);
+    EXPECT_TRUE(defaults.hasUnwrittenChanges());
+    editLine(path(), "lineWidth", "13");
+    editLine(path(), "isWhiteboardMode", "false");
+    ASSERT_TRUE(defaults.synchronize());
+    const QList<QByteArray> lines = onDisk();
+    for (const char *line : {"haloSize=40", "selectedTool=pen", "spotlightRadius=500", "lineWidth=13",
+                             "isWhiteboardMode=false", "isCursorHaloEnabled=true"})
+        EXPECT_TRUE(lines.contains(line)) << line;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.contains('='); }),
+              25);
 }
 
 TEST_F(SettingsStoreTest, EveryOptionSurvivesARestart) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -579,12 +581,10 @@ TEST_F(DefaultsTest, TwoProgramsWritingAtOnceLoseNoChange) {
             Defaults d(path, 1h);
             for (int i = 0; i < kWrites; ++i) {
                 d.setDouble(QStringLiteral("%1/%2").arg(name).arg(i), i);
-                d.synchronize(); // may give up while the other writes on and on, keeping the change for later
+                d.synchronize(); // gives up while the other writes, keeping the change for later
             }
-            bool written = d.synchronize();
-            for (int tries = 0; !written && tries < 10; ++tries)
-                written = d.synchronize();
-            ::_exit(written ? 0 : 1);
+            // The last write waits for the other's, as the program's does.
+            ::_exit(d.synchronize(Defaults::kLastWriteLockWait) ? 0 : 1);
         }
         children.push_back(child);
     }
@@ -767,12 +767,124 @@ TEST_F(DefaultsTest, AFileThatReadsOnlyInPartIsKeptBeforeItIsReplaced) {
         EXPECT_EQ(onDiskAt(copy), c.text);
         EXPECT_EQ(printed.lines.size(), 1);
     }
-    // A whole file is kept nowhere.
-    writeFile(path, kUserSettings);
+    // A whole file is kept nowhere, also one that an editor began with a byte order mark.
+    for (const QByteArray &whole : {kUserSettings, "\xef\xbb\xbf" + kUserSettings,
+                                    "\xef\xbb\xbf\r\n" + QByteArray(kUserSettings).replace("\n", "\r\n")}) {
+        SCOPED_TRACE(whole.toPercentEncoding().toStdString());
+        writeFile(path, whole);
+        PrintedLines printed;
+        Defaults d(path, 1h);
+        EXPECT_EQ(d.doubleValue("lineWidth"), 9.0);
+        d.setBool("isAnnotationEnabled", true);
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"Quorrivel.conf"});
+        EXPECT_EQ(printed.lines, QStringList());
+        EXPECT_EQ(Defaults(path, 1h).string("selectedTool"), "highlighter");
+    }
+}
+
+// Each damaged text gets a copy of its own, named in its line; no copy is
+// ever replaced, whether the damage comes in one run or at a later start.
+TEST_F(DefaultsTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
+    PrintedLines printed;
+    const QStringList copies = {path + ".damaged", path + ".damaged-2", path + ".damaged-3"};
+    const auto keptLine = [&](const QString &copy) {
+        return QStringLiteral("Settings file %1 could be read only in part: it is kept as it was in %2")
+            .arg(path, copy);
+    };
+    writeFile(path, "first damage\n");
+    {
+        Defaults d(path, 1h);
+        d.setBool("a", true);
+        ASSERT_TRUE(d.synchronize());
+        writeFile(path, "[General]\na=true\nsecond damage\n"); // damaged again while it runs
+        d.setBool("b", true);
+        ASSERT_TRUE(d.synchronize());
+    }
+    writeFile(path, "[General]\na=true\nthird damage\n");
     Defaults d(path, 1h);
-    d.setBool("isAnnotationEnabled", true);
+    d.setBool("c", true);
     ASSERT_TRUE(d.synchronize());
-    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorrivel.conf"});
+    EXPECT_EQ(onDiskAt(copies[0]), "first damage\n");
+    EXPECT_EQ(onDiskAt(copies[1]), "[General]\na=true\nsecond damage\n");
+    EXPECT_EQ(onDiskAt(copies[2]), "[General]\na=true\nthird damage\n");
+    EXPECT_EQ(printed.lines, (QStringList{keptLine(copies[0]), keptLine(copies[1]), keptLine(copies[2])}));
+    EXPECT_TRUE(onDiskHas("a=true") && onDiskHas("c=true"));
+}
+
+// A damaged file is kept once, also when the write after the copy fails:
+// the next write neither copies it again nor says so again.
+TEST_F(DefaultsTest, ADamagedFileIsKeptOnceThoughTheFirstWriteFails) {
+    const QByteArray damaged = "[General]\nlineWidth=9\nno equals sign\n";
+    writeFile(path, damaged);
+    PrintedLines printed;
+    Defaults d(path, 1h);
+    int writes = 0;
+    d.setTextWriter([&](int fd, const QByteArray &text) {
+        if (++writes == 1) // the copy goes, then the disk is full
+            return static_cast<bool>(::write(fd, text.constData(), std::size_t(text.size())) == text.size());
+        return writeToAFullDisk(fd, text);
+    });
+    d.setBool("isAnnotationEnabled", true);
+    EXPECT_FALSE(d.synchronize());
+    d.setTextWriter({});
+    d.setBool("isWhiteboardMode", true);
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDiskAt(path + ".damaged"), damaged);
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"Quorrivel.conf", "Quorrivel.conf.damaged"}));
+    EXPECT_EQ(printed.lines,
+              (QStringList{QStringLiteral("Settings file %1 could be read only in part: it is kept as it was in %2")
+                               .arg(path, path + ".damaged"),
+                           notSaved(path) + "No space left on device"}));
+    EXPECT_TRUE(onDiskHas("isAnnotationEnabled=true") && onDiskHas("isWhiteboardMode=true"));
+}
+
+// The folder's lock held by another program: a write neither waits for it
+// nor says anything; it is tried again until the lock is free, and the change
+// lands with no other change. Only the last write waits, for a bounded time,
+// and then says which file is not saved.
+TEST_F(DefaultsTest, AHeldLockNeverHoldsAWriteUpAndTheChangeLandsOnceItIsFree) {
+    PrintedLines printed;
+    Defaults d(path, 20ms);
+    d.setString("s", "old");
+    ASSERT_TRUE(d.synchronize());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    int lock = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    d.setString("s", "new");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_TRUE(d.isWriteScheduled()) << "no try again";
+    EXPECT_TRUE(d.hasUnwrittenChanges());
+    QTest::qWait(100); // tries on the timer, in vain
+    EXPECT_TRUE(onDiskHas("s=old"));
+    EXPECT_TRUE(d.isWriteScheduled());
+    EXPECT_EQ(printed.lines, QStringList());
+
+    ::close(lock); // free: the write goes through with no further change
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDiskHas("s=new"); }, 5000));
+    EXPECT_FALSE(d.hasUnwrittenChanges());
+    EXPECT_EQ(printed.lines, QStringList());
+
+    // The last write, the lock held all along: one line once the wait is over.
+    lock = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    d.setString("s", "last");
+    EXPECT_FALSE(d.synchronize(50ms));
+    EXPECT_EQ(printed.lines, QStringList{notSaved(path) + "another program is saving it"});
+    EXPECT_TRUE(onDiskHas("s=new"));
+
+    // The lock freed while the last write waits: it goes through.
+    std::thread other([lock] {
+        std::this_thread::sleep_for(100ms);
+        ::close(lock);
+    });
+    EXPECT_TRUE(d.synchronize(Defaults::kLastWriteLockWait));
+    other.join();
+    EXPECT_TRUE(onDiskHas("s=last"));
+    EXPECT_EQ(printed.lines.size(), 1);
 }
 
 // A write killed between making its new file and renaming it leaves that
@@ -797,8 +909,11 @@ TEST_F(DefaultsTest, TheNextStartRemovesWhatAKilledWriteLeftBehind) {
     EXPECT_EQ(onDisk(), kUserSettings);
 
     // Names of other forms, a link, a folder and another user's file stay.
-    const QStringList others = {"Quorrivel.conf.backup", "Quorrivel.conf.saving-Ab12C",
-                                "Quorrivel.conf.saving-Ab12Cd.txt", "Other.conf.saving-Ab12Cd"};
+    // (Exactly six letters or digits: not five, not seven, not other characters.)
+    const QStringList others = {"Quorrivel.conf.backup",         "Quorrivel.conf.saving-Ab12C",
+                                "Quorrivel.conf.saving-Ab12Cd7", "Quorrivel.conf.saving-Ab-12C",
+                                "Quorrivel.conf.saving-Ab12C.",  "Quorrivel.conf.saving-Ab12Cd.txt",
+                                "Other.conf.saving-Ab12Cd"};
     for (const QString &name : others)
         writeFile(QDir(folder).filePath(name), "mine");
     ASSERT_TRUE(QFile::link(QDir(folder).filePath("Quorrivel.conf.backup"),

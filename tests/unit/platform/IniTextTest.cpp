@@ -26,15 +26,6 @@ TEST(IniText, IsWhatQSettingsWrites) {
                             "f")},
         {"at", QString("@ByteArray(not really)")},
         {"unicode", QString("\u00e9t\u00e9 \u4e2d\u6587 \U0001F600")},
-        // Lone surrogates: QSettings encodes a character at a time, so a high
-        // one waits for the next character it encodes (after the escapes in
-        // between) and is lost at the end.
-        {"loneHigh", QString(QChar(0xD83D)) + "a"},
-        {"loneHighAtEnd", "x" + QString(QChar(0xD83D))},
-        {"loneHighBeforeEscapes", QString(QChar(0xD83D)) + "\n\"z"},
-        {"loneHighBeforePair", QString(QChar(0xD83D)) + QString::fromUtf16(u"\U0001F600")},
-        {"loneLows", QString(QChar(0xDE00)) + QChar(0xDE00) + "b" + QChar(0xDE00)},
-        {"listOfLoneSurrogates", QStringList{QString(QChar(0xD83D)), "b" + QString(QChar(0xDE00))}},
         {"bytes", QByteArray("\x00\x01"
                              "9"
                              "\x7f\x80\xff {\"k\": 1}",
@@ -51,7 +42,8 @@ TEST(IniText, IsWhatQSettingsWrites) {
         {"number", 42},
         {"key with spaces & \u00fc\u4e2d", QString("v")},
         {"Group/nested/key", QString("deep")},
-        {"general/x", QString("not the General section")},
+        // (QSettings writes any case of "general/" so, and reads it back as "General/".)
+        {"General/x", QString("not the General section")},
         {"Zeta/a", QString("last section")},
     };
     QTemporaryDir dir;
@@ -86,11 +78,40 @@ TEST(IniText, IsWhatQSettingsWrites) {
     EXPECT_TRUE(decoded.whole);
     EXPECT_EQ(decoded.values.keys(), read.allKeys());
     for (const auto &[key, value] : entries) {
-        if (value.typeId() == QMetaType::QStringList && key != "listOfLoneSurrogates") {
+        if (value.typeId() == QMetaType::QStringList) {
             EXPECT_EQ(read.value(key).toStringList(), value.toStringList()) << key.toStdString();
         }
         EXPECT_EQ(decoded.values.value(key), read.value(key)) << key.toStdString();
     }
+}
+
+// Lone surrogates, which UTF-8 cannot carry (QSettings writes them as U+FFFD
+// or drops them), are written as escapes, which read back as they were, also
+// through QSettings.
+TEST(IniText, LoneSurrogatesReadBackAsTheyWere) {
+    const QMap<QString, QVariant> values = {
+        {"loneHigh", QString(QChar(0xD83D)) + "a"},
+        {"loneHighAtEnd", "x" + QString(QChar(0xD83D))},
+        {"loneHighBeforeEscapes", QString(QChar(0xD83D)) + "\n\"z"},
+        {"loneHighBeforePair", QString(QChar(0xD83D)) + QString::fromUtf16(u"\U0001F600")},
+        {"loneLows", QString(QChar(0xDE00)) + QChar(0xDE00) + "b" + QChar(0xDE00)},
+        {"loneHighBeforeHexDigit", QString(QChar(0xD83D)) + "f"},
+        {"listOfLoneSurrogates", QStringList{QString(QChar(0xD83D)), "b" + QString(QChar(0xDE00))}},
+    };
+    const QByteArray text = IniText::encode(values);
+    const IniText::Decoded decoded = IniText::decode(text);
+    EXPECT_TRUE(decoded.whole);
+    EXPECT_EQ(decoded.values, values);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("surrogates.conf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QSettings read(file, QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        EXPECT_EQ(read.value(it.key()), *it) << it.key().toStdString();
 }
 
 // QSettings' reading, run on the same bytes: the same keys, the same values,
@@ -128,9 +149,13 @@ protected:
                 << shown << "\nkey " << key.toStdString() << ": " << ours.toString().toStdString() << " / "
                 << theirs.toString().toStdString();
         }
-        const bool utf8 = QString::fromUtf8(text).toUtf8() == text;
+        // A byte order mark is no loss: QSettings skips it (and says so only
+        // when it stands on a line of its own, before a section header).
+        const bool mark = text.startsWith("\xef\xbb\xbf");
+        const QByteArray body = mark ? text.sliced(3) : text;
+        const bool utf8 = QString::fromUtf8(body).toUtf8() == body;
         if (settings.status() == QSettings::FormatError && decoded.whole)
-            EXPECT_TRUE(text.startsWith("\xef\xbb\xbf")) << shown; // the one line skipped without a loss
+            EXPECT_TRUE(mark) << shown; // the one line skipped without a loss
         else
             EXPECT_EQ(decoded.whole, settings.status() == QSettings::NoError && utf8) << shown;
     }
@@ -175,6 +200,8 @@ const char *const kTrickyTexts[] = {
     "\xef\xbb\xbf[General]\na=1\n",
     "\xef\xbb\xbf"
     "a=1\n",
+    "\xef\xbb\xbf\r\n[General]\r\na=1\r\n[Group]\r\nb=2\r\n",
+    "\xef\xbb\xbf; written by an editor\n[Group]\nb=\xc3\xa9\n",
     "[General]\nnote=caf\xe9\nsplit=\xc3\\n\xa9\n",
     "line without equals\n[Unclosed\nkey=1\n",
     "[General]\n=empty key\n\\=slash key\n\\\\x=double\n",
@@ -203,44 +230,114 @@ TEST(IniText, StreamedValuesAreKeptAsTheyAre) {
     EXPECT_EQ(IniText::encode(decoded.values), text);
 }
 
-// Mutations of the texts above and of random bytes.
-TEST_F(IniReading, MutatedTextsReadAsQSettingsReadsThem) {
+// A text made from the texts above or from random bytes, then edited at
+// random with the tokens that matter to the grammar.
+QByteArray mutatedText(std::mt19937 &random) {
     const char *const tokens[] = {
-        "\\",  "\"",           ";",    "=",    ",",           "[",        "]",      "\n",     "\r",
-        "%U",  "%2",           "@",    "@@",   "@ByteArray(", "@String(", "@Rect(", ")",      "\\x",
-        "\\0", "\xef\xbb\xbf", "\xc3", "\xa9", " ",           "\t",       "\\\n",   "general"};
-    std::mt19937 random(20261215);
+        "\\",   "\"",   ";",  "=",           ",",        "[",       "]", "\n",  "\r",  "%U",
+        "%2",   "@",    "@@", "@ByteArray(", "@String(", "@Rect(",  ")", "\\x", "\\0", "\xef\xbb\xbf",
+        "\xc3", "\xa9", " ",  "\t",          "\\\n",     "general", "/", "%2F", "\\=", "[%general]"};
     const auto pick = [&](std::uint32_t n) { return std::uint32_t(random() % n); };
+    QByteArray text;
+    if (pick(5) == 0) {
+        for (std::uint32_t i = 0, n = pick(80); i < n; ++i)
+            text += char(pick(256));
+    } else {
+        // Not the streamed values: QSettings would unpack whatever lengths a
+        // mutation leaves in them (and ask for gigabytes).
+        do
+            text = kTrickyTexts[pick(std::size(kTrickyTexts))];
+        while (text.contains("@Variant(") || text.contains("@DateTime("));
+    }
+    for (std::uint32_t edit = 0, edits = 1 + pick(6); edit < edits; ++edit) {
+        const qsizetype at = text.isEmpty() ? 0 : qsizetype(pick(std::uint32_t(text.size())));
+        switch (pick(3)) {
+        case 0:
+            text.insert(at, tokens[pick(std::size(tokens))]);
+            break;
+        case 1:
+            text.remove(at, qsizetype(pick(6)));
+            break;
+        default:
+            if (!text.isEmpty())
+                text[at] = char(pick(256));
+        }
+    }
+    return text;
+}
+
+TEST_F(IniReading, MutatedTextsReadAsQSettingsReadsThem) {
+    std::mt19937 random(20261215);
     for (int round = 0; round < 1500; ++round) {
-        QByteArray text;
-        if (pick(5) == 0) {
-            for (std::uint32_t i = 0, n = pick(80); i < n; ++i)
-                text += char(pick(256));
-        } else {
-            // Not the streamed values: QSettings would unpack whatever lengths a
-            // mutation leaves in them (and ask for gigabytes).
-            do
-                text = kTrickyTexts[pick(std::size(kTrickyTexts))];
-            while (text.contains("@Variant(") || text.contains("@DateTime("));
-        }
-        for (std::uint32_t edit = 0, edits = 1 + pick(6); edit < edits; ++edit) {
-            const qsizetype at = text.isEmpty() ? 0 : qsizetype(pick(std::uint32_t(text.size())));
-            switch (pick(3)) {
-            case 0:
-                text.insert(at, tokens[pick(std::size(tokens))]);
-                break;
-            case 1:
-                text.remove(at, qsizetype(pick(6)));
-                break;
-            default:
-                if (!text.isEmpty())
-                    text[at] = char(pick(256));
-            }
-        }
-        expectReadAsQSettingsReads(text);
+        expectReadAsQSettingsReads(mutatedText(random));
         if (HasFailure())
             break;
     }
+}
+
+// The same value and kind. A list is the same items: whether it reads as a
+// list of strings or of values depends on its items' text, in QSettings too.
+bool sameValue(const QVariant &a, const QVariant &b) {
+    const auto isList = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList;
+    };
+    if (!isList(a) || !isList(b))
+        return a.metaType() == b.metaType() && a == b;
+    const QVariantList x = a.toList();
+    const QVariantList y = b.toList();
+    return std::equal(x.cbegin(), x.cend(), y.cbegin(), y.cend(), sameValue);
+}
+
+// What is written reads back as the same keys and values, and whole: the
+// program never finds its own file damaged, whatever file it started from.
+void expectWrittenAsRead(const QByteArray &text) {
+    const QMap<QString, QVariant> values = IniText::decode(text).values;
+    const QByteArray written = IniText::encode(values);
+    const IniText::Decoded again = IniText::decode(written);
+    const std::string shown = text.toPercentEncoding(" =[];,\"@()%").toStdString() + "\nwritten as\n" +
+                              written.toPercentEncoding(" =[];,\"@()%\n").toStdString();
+    EXPECT_TRUE(again.whole) << shown;
+    ASSERT_EQ(again.values.keys(), values.keys()) << shown;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant &readBack = again.values.value(it.key());
+        EXPECT_TRUE(sameValue(readBack, *it))
+            << shown << "\nkey " << it.key().toStdString();
+    }
+}
+
+TEST(IniWriting, KeysThatHandEditsMakeReadBackAsTheyWere) {
+    const char *const texts[] = {
+        "[Custom]\nnote%2F=1\n",              // a key that ends in "/"
+        "[Custom]\nnote%2F%2F%2F=1\n",        // and in more than one
+        "[Custom]\na\\b%2F=1\n",              // a group in a group, then "/"
+        "[General]\n%2Fnote=1\n",             // one that starts with it
+        "[General]\n%2F=1\n%2F%2F=2\n",       // one that is nothing else
+        "[%general]\nx=1\n[%GENERAL]\ny=2\n", // groups named as [General] in any case
+        "[General]\nkey%2F=1\n[key]\n=2\n",
+        "\xef\xbb\xbf[General]\na=1\n",
+        "[General]\nhigh=\\xd83d\nlow=a\\xde00b\nlist=\\xd83d, \\xde00\n", // lone surrogates
+    };
+    for (const char *text : texts)
+        expectWrittenAsRead(text);
+    // And through QSettings: such a key written here is the key QSettings reads.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("slash.conf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(IniText::encode({{"Custom/note/", QString("1")}, {"/lead", QString("2")}}));
+    }
+    const QSettings settings(file, QSettings::IniFormat);
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_EQ(settings.allKeys(), (QStringList{"/lead", "Custom/note/"}));
+}
+
+TEST(IniWriting, AnyTextReadIsWrittenSoThatItReadsBackTheSame) {
+    for (const char *text : kTrickyTexts)
+        expectWrittenAsRead(text);
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 4000 && !::testing::Test::HasFailure(); ++round)
+        expectWrittenAsRead(mutatedText(random));
 }
 
 } // namespace
