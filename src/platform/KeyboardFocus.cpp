@@ -2,6 +2,7 @@
 
 #include "platform/X11.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -58,6 +59,29 @@ void handKeyboardTo(xcb_connection_t *c, const Holder &to) {
         xcb_set_input_focus(c, to.revertTo, to.window, serverTime());
     else // nothing held the keyboard, or what did is gone: nothing holds it now
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, serverTime());
+    xcb_flush(c);
+}
+
+// Takes the keyboard for `window`, the window manager none the wiser: under a
+// keyboard grab of the program's own, the focus leaves the window it focused
+// with a FocusOut of mode NotifyWhileGrabbed, which window managers leave
+// alone. One that hears of the loss may restack that window (xfwm4 moves a
+// full-screen window out of its layer) above the drawing and the pointer, and
+// where the focus follows the mouse, focus it again a moment later.
+void takeKeyboard(xcb_connection_t *c, xcb_window_t window) {
+    // An open menu of the program's holds the keyboard already; a grab would end its hold.
+    const bool grab = !QApplication::activePopupWidget();
+    bool held = false;
+    if (grab) {
+        const X11::Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+            c,
+            xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+    handKeyboardTo(c, Holder{window, XCB_INPUT_FOCUS_PARENT});
+    if (held)
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
 
@@ -181,7 +205,7 @@ void Loan::request() {
     // The window manager leaves the window alone: it takes the keyboard itself.
     const auto id = xcb_window_t(m_window->winId());
     if (inputFocus(c).window != id)
-        handKeyboardTo(c, Holder{id, XCB_INPUT_FOCUS_PARENT});
+        takeKeyboard(c, id);
 }
 
 bool isLentTo(const QWidget *window) {

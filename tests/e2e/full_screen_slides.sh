@@ -99,6 +99,10 @@ annotate_over_the_slides() {
     text_drawn 300 "$text_y" && fail "the screen shows the stroke colour where the text goes $when"
     xdotool mousemove 300 "$text_y" click 1
     wait_until 5 "the text field $when to take the keyboard" program_has_the_keyboard
+    # The presenter starts typing a moment later: by then a window manager
+    # whose focus follows the mouse has acted on any crossing the loan caused.
+    nap 0.6
+    program_has_the_keyboard || fail "the text field $when lost the keyboard before the typing began"
     xdotool type MMcMM
     xdotool key Return
     wait_until 5 "the keyboard to go back to the slides after the text $when" holds_the_keyboard "$SLIDES"

@@ -265,7 +265,7 @@ x_server_locked() {
 
 
 # The window manager: openbox, or fluxbox or xfwm4 when E2E_WINDOW_MANAGER says so.
-# On openbox the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
+# On openbox and xfwm4 the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
 # task list and a clock, no tray: tint2 holds that) along the top edge. It is
 # kept in ~/.fluxbox: when that folder is missing, fluxbox takes the run for a
@@ -317,6 +317,17 @@ FLUXBOX
         require_tools xfwm4
         [[ -x ${xfconfd[0]} ]] || fail "xfconfd is not installed (scripts/install-deps)"
         start_session_bus
+        if [[ -n ${E2E_FOCUS_FOLLOWS_MOUSE:-} ]]; then
+            mkdir -p "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml"
+            cat >"$HOME/.config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml" <<XFWM4
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="click_to_focus" type="bool" value="false"/>
+  </property>
+</channel>
+XFWM4
+        fi
         "${xfconfd[0]}" >"$E2E_DIR/xfconfd.log" 2>&1 &
         E2E_PIDS+=($!)
         wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
