@@ -18,6 +18,7 @@ program_running || fail "the program ended"
 # The keyboard goes back as the key counter held it: should that window go, X
 # sends the keyboard to its parent (xdotool focuses with RevertToParent).
 focus_reverts_to() { xq focus-revert && [[ $XQ == "$1" ]]; }
+xdotool windowfocus "$KEY_COUNTER"
 focus_reverts_to parent || fail "the key counter holds the keyboard reverting to $XQ before the text"
 text_typed_at 700 450
 focus_reverts_to parent || fail "the keyboard went back reverting to $XQ, not as the key counter held it"
