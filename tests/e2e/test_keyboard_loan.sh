@@ -13,18 +13,10 @@ wait_for_tray_icon
 start_key_counter
 key_reaches_counter Right ff53
 
-# The settings window, beside which text is typed, and then the key counter
-# takes the keyboard back, as the presenter's slides would.
-choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
-wait_for_window "Quorrivel Settings"
-SETTINGS=$WINDOW_ID
-window_info -id "$SETTINGS" || fail "the settings window went away"
-((WIN_X > 300)) || fail "the settings window leaves no room beside it (at x $WIN_X)"
 counter_takes_the_keyboard() {
     xdotool windowactivate "$KEY_COUNTER" 2>/dev/null || true
     wait_until 5 "the key counter to hold the keyboard" key_counter_active
 }
-counter_takes_the_keyboard
 
 annotate_and_find_overlay
 click_control "push button" "Pen"
@@ -43,16 +35,6 @@ start_text() {
     xdotool type MM
 }
 
-# The settings window clicked while text is typed: the text ends there, and
-# the keyboard stays with the window clicked.
-start_text 150 250
-click_control "push button" "About"
-wait_until 5 "the settings window to take the keyboard where it was clicked" settings_have_the_keyboard
-wait_until 5 "the text ended by the click to be drawn" text_drawn 150 250
-nap 0.5 # time for a give-back to arrive
-settings_have_the_keyboard || fail "the keyboard left the settings window clicked while typing (focus: $XQ)"
-counter_takes_the_keyboard
-
 # Return, and right after it a click on the toolbar's tool button: its menu
 # opens and stays open, the program still active.
 centre=$(/usr/bin/python3 "$E2E_A11Y" centre "push button" "Text") || fail "no tool button"
@@ -67,6 +49,25 @@ wait_while 5 "the tool menu to close" menu_is_open
 wait_until 5 "the text ended by Return to be drawn" text_drawn 150 350
 counter_takes_the_keyboard
 
+# The settings window, beside which text is typed; then the key counter takes
+# the keyboard back, as the presenter's slides would.
+choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
+wait_for_window "Quorrivel Settings"
+SETTINGS=$WINDOW_ID
+window_info -id "$SETTINGS" || fail "the settings window went away"
+((WIN_X > 300)) || fail "the settings window leaves no room beside it (at x $WIN_X)"
+counter_takes_the_keyboard
+
+# The settings window clicked while text is typed: the text ends there, and
+# the keyboard stays with the window clicked.
+start_text 150 250
+click_control "push button" "About"
+wait_until 5 "the settings window to take the keyboard where it was clicked" settings_have_the_keyboard
+wait_until 5 "the text ended by the click to be drawn" text_drawn 150 250
+nap 0.5 # time for a give-back to arrive
+settings_have_the_keyboard || fail "the keyboard left the settings window clicked while typing (focus: $XQ)"
+counter_takes_the_keyboard
+
 # The key counter minimised while text is typed: the keyboard does not stay
 # with the overlay, which refuses it; the text ends, and the key counter,
 # brought back, takes the keyboard and hears the keys again.
@@ -76,7 +77,7 @@ xdotool key Return
 overlay_lost_the_keyboard() { ! overlay_has_the_keyboard; }
 wait_until 5 "the keyboard to leave the overlay" overlay_lost_the_keyboard
 wait_until 5 "the text typed as the key counter went to be drawn" text_drawn 150 450
-nap 0.5 # openbox hands it to the window it focuses next
+nap 0.5 # time for a give-back to arrive
 overlay_has_the_keyboard && fail "the overlay took the keyboard back with the key counter minimised"
 counter_takes_the_keyboard
 key_reaches_counter Right ff53
