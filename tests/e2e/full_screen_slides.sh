@@ -163,6 +163,9 @@ keyboard_stays_beside_another_window() {
     press_shortcut super+shift+s
     wait_for_setting isAnnotationEnabled false
     wait_until 5 "the pointer to reach the other window" pointer_lands_on "$KEY_COUNTER" "$CENTRE_X" "$CENTRE_Y"
+    # The hand on the mouse moves it a little: the server, had it not yet
+    # found the pointer in the other window, would now tell of the crossing.
+    xdotool mousemove_relative 1 1
     nap 1 # time for the window manager to act on the pointer entering the other window
     slides_keep_the_keyboard "switching annotation off with the pointer over another window"
     SLIDE=$((SLIDE + 1))
