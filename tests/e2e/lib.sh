@@ -264,7 +264,7 @@ x_server_locked() {
 }
 
 
-# The window manager: openbox, or fluxbox or xfwm4 when E2E_WINDOW_MANAGER says so.
+# The window manager: openbox, or fluxbox, xfwm4 or jwm when E2E_WINDOW_MANAGER says so.
 # On openbox and xfwm4 the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
 # task list and a clock, no tray: tint2 holds that) along the top edge. It is
@@ -333,6 +333,12 @@ XFWM4
         wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
         xfwm4 --compositor="$E2E_XFWM4_COMPOSITOR" --vblank=off --sm-client-disable \
             >"$E2E_DIR/xfwm4.log" 2>&1 &
+        ;;
+    jwm)
+        # jwm with the system's configuration, as a new account has it: its
+        # own tray (with a dock for tray icons) along the bottom, sloppy focus.
+        require_tools jwm
+        jwm >"$E2E_DIR/jwm.log" 2>&1 &
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
