@@ -98,7 +98,7 @@ Holder handKeyboardTo(xcb_connection_t *c, Holder to) {
 // where the focus follows the mouse, focus it again a moment later.
 void takeKeyboard(xcb_connection_t *c, xcb_window_t window) {
     if (!isViewable(c, window))
-        return; // it would be refused: shown again, the window asks anew
+        return; // X refuses the keyboard to a window that does not show
     // An open menu of the program's holds the keyboard already; a grab would end its hold.
     bool held = false;
     if (!QApplication::activePopupWidget()) {
