@@ -177,9 +177,11 @@ void giveBack(QWidget *window, const Lending &ended) {
         // Qt acts on the loss of the X input focus only a while after it
         // hears of it, in case the focus comes back, and then, the program
         // gone inactive, closes every menu: a click on the toolbar meanwhile
-        // would open one that closes at once. Qt is told now.
+        // would open one that closes at once. Qt is told now, before the
+        // events it has queued already (that click, say) reach their windows.
         if (QWindow *handle = window->windowHandle(); handle && QGuiApplication::focusWindow() == handle)
-            QWindowSystemInterface::handleWindowActivated(ownWindow(to.window), Qt::ActiveWindowFocusReason);
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+                ownWindow(to.window), Qt::ActiveWindowFocusReason);
     } else if (QWindow *handle = window->windowHandle();
                handle && QGuiApplication::focusWindow() == handle && ended.ownLender) {
         ended.ownLender->requestActivate();
