@@ -127,7 +127,11 @@ DrawingCanvasView::DrawingCanvasView(DrawingState &state, CanvasInputs inputs, Q
         connect(capture, &PointerCapture::delivered, this, [this] { m_pacer->paintNow(); });
 }
 
-DrawingCanvasView::~DrawingCanvasView() = default;
+DrawingCanvasView::~DrawingCanvasView() {
+    // The keyboard goes back now, while the canvas is whole: its field hears of the loss.
+    m_isEditingText = false;
+    m_keyboardLoan.reset();
+}
 
 void DrawingCanvasView::setInputs(CanvasInputs inputs) {
     const bool reset = inputs.textEditorResetID != m_inputs.textEditorResetID;

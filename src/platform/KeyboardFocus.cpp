@@ -2,6 +2,7 @@
 
 #include "platform/X11.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -38,26 +39,78 @@ Holder inputFocus(xcb_connection_t *c) {
     return reply ? Holder{reply->focus, reply->revert_to} : Holder{};
 }
 
-bool windowExists(xcb_connection_t *c, xcb_window_t window) {
-    // The error for a window that is gone is taken here, not left for Qt to report.
+// Whether the window is viewable: mapped, and every window it lies in too.
+// The error for a window that is gone is taken here, not left for Qt to report.
+bool isViewable(xcb_connection_t *c, xcb_window_t window) {
     xcb_generic_error_t *error = nullptr;
-    auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error);
-    const bool exists = reply != nullptr;
-    free(reply);
+    const X11::Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error));
     free(error);
-    return exists;
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Where X itself sends the keyboard when the window that holds it stops
+// being viewable: as its revert mode says, to its closest viewable ancestor
+// (which then reverts to nothing), to the window under the pointer, or
+// nowhere. To the window under the pointer when the window is gone.
+Holder revertedFrom(xcb_connection_t *c, const Holder &holder) {
+    constexpr Holder pointerRoot{XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT};
+    switch (holder.revertTo) {
+    case XCB_INPUT_FOCUS_NONE:
+        return Holder{};
+    case XCB_INPUT_FOCUS_PARENT:
+        for (xcb_window_t window = holder.window;;) {
+            xcb_generic_error_t *error = nullptr;
+            const X11::Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), &error));
+            free(error);
+            if (!tree || tree->parent == XCB_NONE)
+                return pointerRoot;
+            window = tree->parent;
+            if (isViewable(c, window))
+                return Holder{window, XCB_INPUT_FOCUS_NONE};
+        }
+    default:
+        return pointerRoot;
+    }
 }
 
 // Hands the keyboard to `to` straight through the X server, with the server's
 // time: a request at an older time than the last change of the focus (Qt's
-// own, at the time of the last event Qt read) would be dropped. The window
+// own, at the time of the last event Qt read) would be dropped. A window that
+// is no longer viewable cannot take it (the slides minimised meanwhile): it
+// goes where X would have sent it from there. Answers who got it. The window
 // manager is not asked: it left the borrower alone, and never saw the
 // keyboard leave the window it focused, so it is not asked to focus it again.
-void handKeyboardTo(xcb_connection_t *c, const Holder &to) {
-    if (to.window == XCB_INPUT_FOCUS_POINTER_ROOT || (to.window != XCB_NONE && windowExists(c, to.window)))
-        xcb_set_input_focus(c, to.revertTo, to.window, serverTime());
-    else // nothing held the keyboard, or what did is gone: nothing holds it now
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, serverTime());
+Holder handKeyboardTo(xcb_connection_t *c, Holder to) {
+    if (to.window != XCB_NONE && to.window != XCB_INPUT_FOCUS_POINTER_ROOT && !isViewable(c, to.window))
+        to = revertedFrom(c, to);
+    xcb_set_input_focus(c, to.revertTo, to.window, serverTime());
+    xcb_flush(c);
+    return to;
+}
+
+// Takes the keyboard for `window`, the window manager none the wiser: under a
+// keyboard grab of the program's own, the focus leaves the window it focused
+// with a FocusOut of mode NotifyWhileGrabbed, which window managers leave
+// alone. One that hears of the loss may restack that window (xfwm4 moves a
+// full-screen window out of its layer) above the drawing and the pointer, and
+// where the focus follows the mouse, focus it again a moment later.
+void takeKeyboard(xcb_connection_t *c, xcb_window_t window) {
+    if (!isViewable(c, window))
+        return; // X refuses the keyboard to a window that does not show
+    // An open menu of the program's holds the keyboard already; a grab would end its hold.
+    bool held = false;
+    if (!QApplication::activePopupWidget()) {
+        const X11::Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+            c,
+            xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+    handKeyboardTo(c, Holder{window, XCB_INPUT_FOCUS_PARENT});
+    if (held)
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
 
@@ -86,25 +139,16 @@ Lending &lending() {
     return current;
 }
 
-// The loans that ended last, and whom the keyboard went back to.
-Lending &lastLending() {
-    static Lending last;
-    return last;
-}
-
-// Who holds the keyboard as the borrower first asks for it. When that is no
-// one or the borrower itself, the keyboard never went back from the last
-// loan: it goes back to the same window again.
-void noteLender(Lending &l, const Lending &last) {
+// Who holds the keyboard as the borrower first asks for it: of this loan
+// only, never one from before. When that is no one or the borrower itself,
+// there is no lender to give it back to.
+void noteLender(Lending &l) {
     if (xcb_connection_t *c = X11::qtConnection()) {
         const Holder holder = inputFocus(c);
-        const bool inTransit =
-            holder.window == XCB_NONE || holder.window == xcb_window_t(l.borrower->winId());
-        l.lender = inTransit ? last.lender : holder;
-    } else {
-        QWindow *holder = QGuiApplication::focusWindow();
-        const bool inTransit = !holder || holder == l.borrower->windowHandle();
-        l.ownLender = inTransit ? last.ownLender.data() : holder;
+        if (holder.window != xcb_window_t(l.borrower->winId()))
+            l.lender = holder;
+    } else if (QWindow *holder = QGuiApplication::focusWindow(); holder != l.borrower->windowHandle()) {
+        l.ownLender = holder;
     }
     l.lenderNoted = true;
 }
@@ -125,14 +169,19 @@ void giveBack(QWidget *window, const Lending &ended) {
         const auto id = xcb_window_t(window->internalWinId());
         if (!id || inputFocus(c).window != id)
             return;
-        handKeyboardTo(c, ended.lender);
+        // Without a lender, the keyboard goes where X sends it when its window goes.
+        const Holder to = handKeyboardTo(
+            c, ended.lender.window != XCB_NONE
+                   ? ended.lender
+                   : Holder{XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT});
         // Qt acts on the loss of the X input focus only a while after it
         // hears of it, in case the focus comes back, and then, the program
         // gone inactive, closes every menu: a click on the toolbar meanwhile
-        // would open one that closes at once. Qt is told now.
+        // would open one that closes at once. Qt is told now, before the
+        // events it has queued already (that click, say) reach their windows.
         if (QWindow *handle = window->windowHandle(); handle && QGuiApplication::focusWindow() == handle)
-            QWindowSystemInterface::handleWindowActivated(ownWindow(ended.lender.window),
-                                                          Qt::ActiveWindowFocusReason);
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+                ownWindow(to.window), Qt::ActiveWindowFocusReason);
     } else if (QWindow *handle = window->windowHandle();
                handle && QGuiApplication::focusWindow() == handle && ended.ownLender) {
         ended.ownLender->requestActivate();
@@ -162,9 +211,9 @@ Loan::~Loan() {
     Lending &l = lending();
     if (!m_window || l.borrower != m_window || --l.loans > 0)
         return;
-    lastLending() = l;
+    const Lending ended = l;
     l = {};
-    giveBack(m_window, lastLending());
+    giveBack(m_window, ended);
 }
 
 void Loan::request() {
@@ -172,7 +221,7 @@ void Loan::request() {
     if (!m_window || l.borrower != m_window)
         return;
     if (!l.lenderNoted)
-        noteLender(l, lastLending());
+        noteLender(l);
     xcb_connection_t *c = X11::qtConnection();
     if (!c) {
         m_window->activateWindow();
@@ -181,7 +230,7 @@ void Loan::request() {
     // The window manager leaves the window alone: it takes the keyboard itself.
     const auto id = xcb_window_t(m_window->winId());
     if (inputFocus(c).window != id)
-        handKeyboardTo(c, Holder{id, XCB_INPUT_FOCUS_PARENT});
+        takeKeyboard(c, id);
 }
 
 bool isLentTo(const QWidget *window) {

@@ -14,7 +14,9 @@ namespace KeyboardFocus {
 // While a loan lives, its window takes the keyboard when it asks for it.
 // When the window's last loan ends, the window refuses the keyboard again and,
 // while it still holds it, the keyboard goes back to the window that held it
-// before the first request (of whatever program, when that is still there).
+// as the loan first asked (of whatever program), with the revert mode it had.
+// Where that window is no longer viewable, it goes where X would have sent it
+// from there; where no other window held it, to the window under the pointer.
 // When the user has moved the keyboard on meanwhile (a click on another
 // window), it stays where the user put it.
 class Loan {

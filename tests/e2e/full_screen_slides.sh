@@ -109,6 +109,10 @@ annotate_over_the_slides() {
     text_drawn 300 "$text_y" && fail "the screen shows the stroke colour where the text goes $when"
     xdotool mousemove 300 "$text_y" click 1
     wait_until 5 "the text field $when to take the keyboard" program_has_the_keyboard
+    # The presenter starts typing a moment later: by then a window manager
+    # whose focus follows the mouse has acted on any crossing the loan caused.
+    nap 0.6
+    program_has_the_keyboard || fail "the text field $when lost the keyboard before the typing began"
     xdotool type MMcMM
     xdotool key Return
     wait_until 5 "the keyboard to go back to the slides after the text $when" holds_the_keyboard "$SLIDES"
@@ -169,6 +173,9 @@ keyboard_stays_beside_another_window() {
     press_shortcut super+shift+s
     wait_for_setting isAnnotationEnabled false
     wait_until 5 "the pointer to reach the other window" pointer_lands_on "$KEY_COUNTER" "$CENTRE_X" "$CENTRE_Y"
+    # The hand on the mouse moves it a little: the server, had it not yet
+    # found the pointer in the other window, would now tell of the crossing.
+    xdotool mousemove_relative 1 1
     nap 1 # time for the window manager to act on the pointer entering the other window
     slides_keep_the_keyboard "switching annotation off with the pointer over another window"
     SLIDE=$((SLIDE + 1))

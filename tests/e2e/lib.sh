@@ -269,8 +269,8 @@ x_server_locked() {
 }
 
 
-# The window manager: openbox, or fluxbox, xfwm4, icewm or herbstluftwm when E2E_WINDOW_MANAGER says so.
-# On openbox the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
+# The window manager: openbox, or fluxbox, xfwm4, icewm, herbstluftwm or jwm when E2E_WINDOW_MANAGER says so.
+# On openbox and xfwm4 the focus follows the mouse when E2E_FOCUS_FOLLOWS_MOUSE is set.
 # Fluxbox runs from a configuration of the test's own, with its tool bar (a
 # task list and a clock, no tray: tint2 holds that) along the top edge. It is
 # kept in ~/.fluxbox: when that folder is missing, fluxbox takes the run for a
@@ -322,6 +322,17 @@ FLUXBOX
         require_tools xfwm4
         [[ -x ${xfconfd[0]} ]] || fail "xfconfd is not installed (scripts/install-deps)"
         start_session_bus
+        if [[ -n ${E2E_FOCUS_FOLLOWS_MOUSE:-} ]]; then
+            mkdir -p "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml"
+            cat >"$HOME/.config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml" <<XFWM4
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="click_to_focus" type="bool" value="false"/>
+  </property>
+</channel>
+XFWM4
+        fi
         "${xfconfd[0]}" >"$E2E_DIR/xfconfd.log" 2>&1 &
         E2E_PIDS+=($!)
         wait_until 10 "xfconfd to serve the session bus" bus_name_owned org.xfce.Xfconf
@@ -344,6 +355,12 @@ herbstclient rule windowtype~'_NET_WM_WINDOW_TYPE_(NOTIFICATION|DOCK|DESKTOP)' m
 HERBSTLUFTWM
         chmod +x "$E2E_DIR/herbstluftwm-autostart"
         herbstluftwm --autostart "$E2E_DIR/herbstluftwm-autostart" >"$E2E_DIR/herbstluftwm.log" 2>&1 &
+        ;;
+    jwm)
+        # jwm with the system's configuration, as a new account has it: its
+        # own tray (with a dock for tray icons) along the bottom, sloppy focus.
+        require_tools jwm
+        jwm >"$E2E_DIR/jwm.log" 2>&1 &
         ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac

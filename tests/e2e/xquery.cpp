@@ -19,6 +19,8 @@
 //   same-client <id> <id>   "1" when one client made both windows, else "0"
 //   compositing             "1" when a compositing manager holds the screen's _NET_WM_CM_S0, else "0"
 //   focus                   the X input focus as a number (0 for none, 1 for the pointer's root)
+//   focus-revert            where the focus reverts should its window stop being viewable: parent,
+//                           pointer-root or none
 //   pixels <x> <y> ...      "<r> <g> <b>" for each point, separated by ";", all read at once, or "-"
 //   keys <keycode> ...      presses the keys in order and releases them in reverse through XTEST, as
 //                           a keyboard would (xdotool locks group 1 around each key whose symbol
@@ -586,6 +588,15 @@ std::string answer(const std::string &line) {
     }
     if (command == "covers-of")
         return parseId(rest, id) ? coversOf(id) : "?";
+    if (command == "focus-revert") {
+        xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const int revert = r ? r->revert_to : -1;
+        std::free(r);
+        return revert == XCB_INPUT_FOCUS_PARENT         ? "parent"
+               : revert == XCB_INPUT_FOCUS_POINTER_ROOT ? "pointer-root"
+               : revert == XCB_INPUT_FOCUS_NONE         ? "none"
+                                                        : "?";
+    }
     if (command == "windows-of")
         return parseId(rest, id) ? windowsOf(id) : "?";
     if (command == "keys")
