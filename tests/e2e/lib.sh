@@ -967,6 +967,12 @@ choose_from_tray_menu() {
     xdotool key "$@"
 }
 
+# Opens the settings window from the tray menu ("Preferences...", above "Quit").
+open_preferences() {
+    choose_from_tray_menu 3 Up Up Return
+    wait_for_window "Quorrivel Settings"
+}
+
 # Whether one of the program's menus is on screen: a mapped window of its
 # class placed directly on the root (the tray icon sits inside the panel).
 menu_is_open() { xq menu-open && [[ $XQ == 1 ]]; }

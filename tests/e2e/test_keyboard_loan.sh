@@ -51,8 +51,7 @@ counter_takes_the_keyboard
 
 # The settings window, beside which text is typed; then the key counter takes
 # the keyboard back, as the presenter's slides would.
-choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
-wait_for_window "Quorrivel Settings"
+open_preferences
 SETTINGS=$WINDOW_ID
 window_info -id "$SETTINGS" || fail "the settings window went away"
 ((WIN_X > 300)) || fail "the settings window leaves no room beside it (at x $WIN_X)"

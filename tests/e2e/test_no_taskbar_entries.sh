@@ -21,8 +21,7 @@ for aid in "h isCursorHaloEnabled Quorrivel Halo" "l isSpotlightEnabled Quorrive
     wait_until 10 "the window '$title' to show" window_viewable -name "$title"
 done
 xdotool click 1 # a click mark, shown for half a second
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 # The window manager lists a window a moment after it maps it.
 settings_listed() { xq windows-of "$OVERLAY" && [[ $XQ == *"managed - Quorrivel Settings"* ]]; }
 wait_until 5 "the window manager to list the settings window" settings_listed

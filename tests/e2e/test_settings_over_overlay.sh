@@ -10,8 +10,7 @@ start_program
 wait_for_tray_icon
 
 open_settings() {
-    choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
-    wait_for_window "Quorrivel Settings"
+    open_preferences
     SETTINGS=$WINDOW_ID
     window_info -id "$SETTINGS" || fail "the settings window went away"
     ((WIN_X > 300)) || fail "the settings window leaves no room beside it (at x $WIN_X)"

@@ -6,8 +6,7 @@ start_desktop
 start_program
 wait_for_tray_icon
 
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 settings=$WINDOW_ID
 viewable() { window_viewable -id "$settings"; }
 active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$settings" ]]; }

@@ -11,8 +11,7 @@ wait_for_tray_icon
 autostart="$E2E_CONFIG_HOME/autostart/quorrivel.desktop"
 
 open_settings() {
-    choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
-    wait_for_window "Quorrivel Settings"
+    open_preferences
 }
 open_settings
 

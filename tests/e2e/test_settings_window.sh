@@ -7,8 +7,7 @@ start_desktop
 start_program
 wait_for_tray_icon
 
-choose_from_tray_menu 3 Up Up Return # "Preferences...", above "Quit"
-wait_for_window "Quorrivel Settings"
+open_preferences
 wait_for_line "AppDelegate: showing settings window"
 expected=$'AppDelegate: openSettings called\nAppDelegate: creating new settings window\nAppDelegate: showing settings window'
 file_text "$E2E_OUT"

@@ -18,8 +18,7 @@ start_accessibility_bus
 start_program
 wait_for_tray_icon
 
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 click_control "push button" "Shortcuts"
 click_control "push button" "Record keyboard shortcut" # the first row's: Toggle Annotation
 wait_until 5 "recording to release Super+Shift+S" free_for_others s try
@@ -62,8 +61,7 @@ wait_for_setting isAnnotationEnabled true
 press_shortcut ctrl+alt+a
 wait_for_setting isAnnotationEnabled false
 
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 click_control "push button" "Shortcuts"
 click_control "push button" "Record keyboard shortcut"
 xdotool key ctrl+Print

@@ -17,8 +17,7 @@ setxkbmap -layout us,gr -option grp:caps_toggle || fail "setxkbmap us,gr"
 start_accessibility_bus
 start_program
 wait_for_tray_icon
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 click_control "push button" "Shortcuts"
 
 # record_by_keys <keycode>: records Super+Shift with the key for Toggle Annotation.

@@ -21,8 +21,7 @@ start_accessibility_bus
 start_program
 wait_for_tray_icon
 
-choose_from_tray_menu 3 Up Up Return # "Preferences..."
-wait_for_window "Quorrivel Settings"
+open_preferences
 click_control "push button" "Shortcuts"
 # A first recording under us, so that the program has read the us keys.
 click_control "push button" "Record keyboard shortcut" # the first row's: Toggle Annotation
