@@ -167,6 +167,53 @@ xcb_connection_t *shapeConnection() {
     return hasShape ? c : nullptr;
 }
 
+// Asks the window manager to activate the window as for a direct action of
+// the user (EWMH source 2): the request came from the user elsewhere (the tray
+// menu, a second start), and window managers that guard against focus stealing
+// refuse an application's own request, leaving the window under a full-screen
+// one. A window the window manager does not manage yet is asked once it shows.
+class UserActivation : public QObject {
+public:
+    static void request(QWidget *window) {
+        xcb_connection_t *c = X11::qtConnection();
+        QWindow *handle = window->windowHandle();
+        if (!c || !handle || window->testAttribute(Qt::WA_X11DoNotAcceptFocus) ||
+            handle->flags().testFlag(Qt::X11BypassWindowManagerHint))
+            return;
+        if (handle->isExposed())
+            send(c, std::uint32_t(handle->winId()));
+        else if (!handle->findChild<UserActivation *>(QString(), Qt::FindDirectChildrenOnly))
+            handle->installEventFilter(new UserActivation(handle));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            if (xcb_connection_t *c = X11::qtConnection())
+                send(c, std::uint32_t(static_cast<QWindow *>(watched)->winId()));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    explicit UserActivation(QWindow *window) : QObject(window) {}
+
+    static void send(xcb_connection_t *c, xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = X11::atom(c, "_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // a direct action of the user
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, X11::root(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
+    }
+};
+
 } // namespace
 
 unsigned nativeId(QWidget *window) {
@@ -304,8 +351,10 @@ void orderFront(QWidget *window, bool activate) {
         keeper->place(); // its front lies below other programs' unmanaged windows
     else
         window->raise();
-    if (activate)
+    if (activate) {
         window->activateWindow();
+        UserActivation::request(window);
+    }
 }
 
 void placeInFront(QWidget *window, const QRectF &frame) {
