@@ -171,7 +171,10 @@ xcb_connection_t *shapeConnection() {
 // the user (EWMH source 2): the request came from the user elsewhere (the tray
 // menu, a second start), and window managers that guard against focus stealing
 // refuse an application's own request, leaving the window under a full-screen
-// one. A window the window manager does not manage yet is asked once it shows.
+// one. A window the window manager does not manage yet is asked once it shows,
+// and only while the active window is still the one of the request: once the
+// window manager activated it, or the user went on (minimised it, chose another
+// window), a late request would take the focus back.
 class UserActivation : public QObject {
 public:
     static void request(QWidget *window) {
@@ -180,17 +183,24 @@ public:
         if (!c || !handle || window->testAttribute(Qt::WA_X11DoNotAcceptFocus) ||
             handle->flags().testFlag(Qt::X11BypassWindowManagerHint))
             return;
-        if (handle->isExposed())
+        if (handle->isExposed()) {
             send(c, std::uint32_t(handle->winId()));
-        else if (!handle->findChild<UserActivation *>(QString(), Qt::FindDirectChildrenOnly))
-            handle->installEventFilter(new UserActivation(handle));
+            return;
+        }
+        auto *pending = handle->findChild<UserActivation *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!pending) {
+            pending = new UserActivation(handle);
+            handle->installEventFilter(pending);
+        }
+        pending->m_activeAtRequest = activeWindow(c);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            if (xcb_connection_t *c = X11::qtConnection())
+            if (xcb_connection_t *c = X11::qtConnection(); c && activeWindow(c) == m_activeAtRequest)
                 send(c, std::uint32_t(static_cast<QWindow *>(watched)->winId()));
+            watched->removeEventFilter(this);
             deleteLater();
         }
         return false;
@@ -198,6 +208,16 @@ protected:
 
 private:
     explicit UserActivation(QWindow *window) : QObject(window) {}
+
+    static xcb_window_t activeWindow(xcb_connection_t *c) {
+        const auto cookie =
+            xcb_get_property(c, 0, X11::root(c), X11::atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+        const X11::Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(c, cookie, nullptr));
+        if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32 ||
+            xcb_get_property_value_length(property.get()) < 4)
+            return XCB_WINDOW_NONE;
+        return *static_cast<const xcb_window_t *>(xcb_get_property_value(property.get()));
+    }
 
     static void send(xcb_connection_t *c, xcb_window_t window) {
         xcb_client_message_event_t event{};
@@ -212,6 +232,8 @@ private:
                        reinterpret_cast<const char *>(&event));
         xcb_flush(c);
     }
+
+    xcb_window_t m_activeAtRequest = XCB_WINDOW_NONE;
 };
 
 } // namespace
