@@ -16,12 +16,6 @@ template <typename T> Reply<T> reply(T *r, xcb_generic_error_t *error) {
     return Reply<T>(r);
 }
 
-xcb_atom_t activeWindowAtom(xcb_connection_t *c) {
-    // Atoms live as long as the server: asked once.
-    static const xcb_atom_t atom = X11::atom(c, "_NET_ACTIVE_WINDOW");
-    return atom;
-}
-
 std::optional<QRect> windowOnRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto placeCookie = xcb_translate_coordinates(c, window, root, 0, 0);
@@ -44,17 +38,14 @@ std::optional<State> read(const std::vector<std::uint32_t> &ignoredWindows) {
     if (!screen)
         return std::nullopt;
     const xcb_window_t root = screen->root;
-    const xcb_atom_t atom = activeWindowAtom(c);
+    const xcb_atom_t atom = X11::atom(c, "_NET_ACTIVE_WINDOW");
     const auto activeCookie = xcb_get_property(c, 0, root, atom, XCB_ATOM_WINDOW, 0, 1);
     const auto pointerCookie = xcb_query_pointer(c, root);
 
     State state;
     xcb_generic_error_t *error = nullptr;
-    xcb_window_t active = XCB_WINDOW_NONE;
-    if (const auto property = reply(xcb_get_property_reply(c, activeCookie, &error), error);
-        property && property->type == XCB_ATOM_WINDOW && property->format == 32 &&
-        xcb_get_property_value_length(property.get()) >= 4)
-        active = *static_cast<const xcb_window_t *>(xcb_get_property_value(property.get()));
+    const xcb_window_t active =
+        X11::windowIn(reply(xcb_get_property_reply(c, activeCookie, &error), error).get());
     error = nullptr;
     if (const auto pointer = reply(xcb_query_pointer_reply(c, pointerCookie, &error), error);
         pointer && pointer->same_screen)

@@ -637,9 +637,7 @@ xcb_window_t StackingKeeper::windowManagerCheck() {
                    m_connection,
                    xcb_get_property(m_connection, 0, m_root, m_atoms.wmCheck, XCB_ATOM_WINDOW, 0, 1), &error),
                error);
-    m_wmCheck = reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) == 4
-                    ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()))
-                    : xcb_window_t(XCB_NONE);
+    m_wmCheck = X11::windowIn(reply.get());
     return *m_wmCheck;
 }
 

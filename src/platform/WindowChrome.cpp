@@ -212,11 +212,8 @@ private:
     static xcb_window_t activeWindow(xcb_connection_t *c) {
         const auto cookie =
             xcb_get_property(c, 0, X11::root(c), X11::atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-        const X11::Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(c, cookie, nullptr));
-        if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32 ||
-            xcb_get_property_value_length(property.get()) < 4)
-            return XCB_WINDOW_NONE;
-        return *static_cast<const xcb_window_t *>(xcb_get_property_value(property.get()));
+        return X11::windowIn(
+            X11::Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr)).get());
     }
 
     static void send(xcb_connection_t *c, xcb_window_t window) {

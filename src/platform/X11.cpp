@@ -62,6 +62,13 @@ std::vector<xcb_atom_t> atoms(xcb_connection_t *connection, std::initializer_lis
     return found;
 }
 
+xcb_window_t windowIn(const xcb_get_property_reply_t *property) {
+    if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32 ||
+        xcb_get_property_value_length(property) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(property));
+}
+
 xcb_window_t root(xcb_connection_t *connection) {
     return screen(connection, displayScreenNumber())->root;
 }

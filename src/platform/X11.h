@@ -27,6 +27,10 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name);
 // The atoms named, in their order, asked together.
 std::vector<xcb_atom_t> atoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 
+// The window a property of type WINDOW holds (its first); XCB_WINDOW_NONE when
+// it holds none (no reply, another type or format, no value).
+xcb_window_t windowIn(const xcb_get_property_reply_t *property);
+
 // The root window of the screen that $DISPLAY names.
 xcb_window_t root(xcb_connection_t *connection);
 
