@@ -64,19 +64,11 @@ void PaintedAreaShape::setShaped(bool shaped) {
         WindowChrome::removeShape(m_window);
         return;
     }
-    if (m_window->isVisible()) {
-        // The window shows whole, black where it is clear: a pass now gives it
-        // the painted area in one step.
-        m_reshape = true;
+    // Its clear pixels would show black: the window is hidden at once, and the
+    // next pass (now, if it shows) gives it the painted area.
+    setShape(QRegion());
+    if (m_window->isVisible())
         m_window->repaint();
-        if (!m_reshape)
-            return;
-        m_reshape = false;
-        setShape(QRegion());
-    } else {
-        // Empty until painted, so the window never shows its clear pixels as black.
-        WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, QRegion());
-    }
 }
 
 void PaintedAreaShape::setShape(const QRegion &shape) {
@@ -107,11 +99,6 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
-    if (m_reshape) {
-        m_reshape = false;
-        setShape(painted);
-        return;
-    }
     // Only what changes goes to the X server: a stroke being drawn repaints
     // mostly pixels that are already in the shape, and clear ones that never were.
     const QRegion cleared = area.subtracted(painted).intersected(m_shape);

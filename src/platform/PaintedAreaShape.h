@@ -47,6 +47,5 @@ private:
 
     QWidget *m_window;
     bool m_shaped = false;
-    bool m_reshape = false; // the next pass of the whole window sets the whole shape
     QRegion m_shape;
 };

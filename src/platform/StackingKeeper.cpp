@@ -374,13 +374,7 @@ StackingKeeper::StackingKeeper(QWidget *window)
     connect(m_checkTimer, &QTimer::timeout, this, [this] { check(); });
     // The root tells of every change of its children's stacking and of the
     // window manager's own window; Qt's own choice of its events is kept.
-    const auto attributes =
-        answer(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root),
-                                               nullptr),
-               nullptr);
-    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    X11::addEventMask(m_connection, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     QCoreApplication::instance()->installNativeEventFilter(this);
     // The program's managed windows that a window manager framed before now;
     // later ones are heard of as they are reframed.

@@ -73,6 +73,13 @@ xcb_window_t root(xcb_connection_t *connection) {
     return screen(connection, displayScreenNumber())->root;
 }
 
+void addEventMask(xcb_connection_t *connection, xcb_window_t window, std::uint32_t mask) {
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    const std::uint32_t events = (attributes ? attributes->your_event_mask : 0) | mask;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
+}
+
 bool hasExtension(xcb_connection_t *connection, xcb_extension_t *extension) {
     if (!connection || xcb_connection_has_error(connection))
         return false;

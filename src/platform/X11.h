@@ -2,6 +2,7 @@
 
 #include <QRegion>
 #include <QString>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -33,6 +34,10 @@ xcb_window_t windowIn(const xcb_get_property_reply_t *property);
 
 // The root window of the screen that $DISPLAY names.
 xcb_window_t root(xcb_connection_t *connection);
+
+// Adds `mask` to the events `connection` hears from `window`, keeping those it
+// chose before (Qt's, on the root and on its own windows).
+void addEventMask(xcb_connection_t *connection, xcb_window_t window, std::uint32_t mask);
 
 // Whether the server offers `extension`. A request to an extension the server
 // lacks closes the connection (on Qt's connection, that ends the program), so
