@@ -170,7 +170,8 @@ Compositing::OverlayChange Compositing::overlayChangeIn(const xcb_generic_event_
     xcb_window_t parent = XCB_NONE;
     xcb_window_t window = XCB_NONE;
     OverlayChange change = OverlayChange::none;
-    switch (event.response_type & 0x7f) {
+    // Only the server's own word counts, not what another client sent.
+    switch (event.response_type) {
     case XCB_MAP_NOTIFY: {
         const auto &map = reinterpret_cast<const xcb_map_notify_event_t &>(event);
         parent = map.event;

@@ -18,6 +18,10 @@
 //   full-screen <id>        "1" when the window's _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN, else "0"
 //   same-client <id> <id>   "1" when one client made both windows, else "0"
 //   compositing             "1" when a compositing manager holds the screen's _NET_WM_CM_S0, else "0"
+//   redirected <id>         "1" when the child of the root that holds <id> is redirected (a
+//                           compositing manager keeps its picture off screen and shows it), "0"
+//                           when it is drawn on the screen itself, "-" when there is no such
+//                           viewable window
 //   focus                   the X input focus as a number (0 for none, 1 for the pointer's root)
 //   focus-revert            where the focus reverts should its window stop being viewable: parent,
 //                           pointer-root or none
@@ -47,6 +51,7 @@
 //                           catcher; not a menu or the halo), as "<id> <w>x<h>" joined by ";", or "-"
 // Ids may be given in decimal or 0x hexadecimal. It is a plain xcb client, so
 // that it starts in a few milliseconds; it ends when its input does.
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 // The XKB header names a field `explicit`, a word C++ keeps for itself.
@@ -133,6 +138,26 @@ xcb_window_t rootChild(xcb_window_t w) {
             return XCB_NONE;
         w = parent;
     }
+}
+
+// Only a redirected window's picture can be named: a window drawn on the
+// screen itself has none of its own.
+std::string redirected(xcb_window_t w) {
+    const xcb_window_t top = rootChild(w);
+    xcb_get_window_attributes_reply_t *a =
+        top ? xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr) : nullptr;
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    if (!viewable)
+        return "-";
+    free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_generic_error_t *error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, picture));
+    const bool named = !error;
+    std::free(error);
+    if (named)
+        xcb_free_pixmap(c, picture);
+    return named ? "1" : "0";
 }
 
 bool raiseToTop(xcb_window_t w) {
@@ -580,6 +605,8 @@ std::string answer(const std::string &line) {
         std::free(r);
         return owned ? "1" : "0";
     }
+    if (command == "redirected")
+        return parseId(rest, id) ? redirected(id) : "?";
     if (command == "focus") {
         xcb_get_input_focus_reply_t *r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         const xcb_window_t focus = r ? r->focus : XCB_NONE;
