@@ -109,8 +109,9 @@ private:
         xcb_discard_reply(c, xcb_composite_query_version(c, 0, 2).sequence);
         const xcb_window_t probe = xcb_generate_id(c);
         const std::uint32_t overrideRedirect = 1;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, m_root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          &overrideRedirect);
         xcb_map_window(c, probe);
         const xcb_pixmap_t picture = xcb_generate_id(c);
         const X11::Reply<xcb_generic_error_t> notRedirected(
@@ -158,10 +159,10 @@ void Compositing::follow(bool owned, bool steppedAside) {
         return;
     m_active = active;
     Diagnostics::printLine(
-        active    ? QStringLiteral("Compositing manager running: clear windows are translucent")
-        : !owned  ? QStringLiteral("No compositing manager: clear windows are shaped")
-                  : QStringLiteral("The compositing manager stepped aside for a full-screen window: clear "
-                                   "windows are shaped"));
+        active   ? QStringLiteral("Compositing manager running: clear windows are translucent")
+        : !owned ? QStringLiteral("No compositing manager: clear windows are shaped")
+                 : QStringLiteral("The compositing manager stepped aside for a full-screen window: clear "
+                                  "windows are shaped"));
     emit activeChanged(active);
 }
 

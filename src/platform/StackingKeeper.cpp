@@ -374,7 +374,8 @@ StackingKeeper::StackingKeeper(QWidget *window)
     connect(m_checkTimer, &QTimer::timeout, this, [this] { check(); });
     // The root tells of every change of its children's stacking and of the
     // window manager's own window; Qt's own choice of its events is kept.
-    X11::addEventMask(m_connection, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    X11::addEventMask(m_connection, m_root,
+                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     QCoreApplication::instance()->installNativeEventFilter(this);
     // The program's managed windows that a window manager framed before now;
     // later ones are heard of as they are reframed.

@@ -152,7 +152,8 @@ std::string redirected(xcb_window_t w) {
         return "-";
     free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
     const xcb_pixmap_t picture = xcb_generate_id(c);
-    xcb_generic_error_t *error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, picture));
+    xcb_generic_error_t *error =
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, picture));
     const bool named = !error;
     std::free(error);
     if (named)
@@ -171,7 +172,8 @@ bool raiseToTop(xcb_window_t w) {
     const uint32_t wasOverride = a->override_redirect;
     std::free(a);
     // Where no window manager runs, nothing redirects the request.
-    const bool redirected = !wasOverride && !property(screen->root, NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).empty();
+    const bool redirected =
+        !wasOverride && !property(screen->root, NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).empty();
     const uint32_t on = 1, top = XCB_STACK_MODE_ABOVE;
     if (redirected)
         xcb_change_window_attributes(c, w, XCB_CW_OVERRIDE_REDIRECT, &on);
@@ -553,8 +555,8 @@ std::string answer(const std::string &line) {
         // taken, is let go at once.
         xcb_grab_pointer_reply_t *r = xcb_grab_pointer_reply(
             c,
-            xcb_grab_pointer(c, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                             XCB_CURRENT_TIME),
+            xcb_grab_pointer(c, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
             nullptr);
         const bool taken = r && r->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(r);
