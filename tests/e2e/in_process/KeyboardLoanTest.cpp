@@ -7,10 +7,13 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <qpa/qplatformnativeinterface.h>
+#include <vector>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -32,8 +35,9 @@ protected:
         ASSERT_FALSE(xcb_connection_has_error(other));
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
         slides = xcb_generate_id(other);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(other, XCB_COPY_FROM_PARENT, slides, screen->root, 0, 0, 300, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(other, slides);
         focusSlides();
 
@@ -50,6 +54,22 @@ protected:
     void focusSlides() {
         xcb_set_input_focus(other, XCB_INPUT_FOCUS_PARENT, slides, XCB_CURRENT_TIME);
         free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    }
+
+    // The server's time now, as the slides' program reads it from a property change.
+    xcb_timestamp_t serverTime() {
+        const xcb_atom_t atom = X11::atom(other, "QUORRIVEL_TEST_TIME");
+        xcb_change_property(other, XCB_PROP_MODE_APPEND, slides, atom, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(other);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(other)) {
+            const auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->atom == atom;
+            const xcb_timestamp_t time = change->time;
+            free(event);
+            if (ours)
+                return time;
+        }
+        return XCB_CURRENT_TIME;
     }
 
     // A click of the user's at (x, y) on the screen.
@@ -107,6 +127,124 @@ TEST_F(KeyboardLoanOnX, TheKeyboardIsLentAndGivenBackThoughTheProgramHeardNothin
     QTest::qSleep(30);
     loan.reset();
     EXPECT_EQ(focus(), slides) << "the keyboard did not go back";
+}
+
+namespace {
+
+// The requests of one kind that a client sends, byte for byte, as the
+// server's RECORD extension hands them over while recording.
+class RequestRecorder {
+    // What an answer of the recording holds (the extension's categories).
+    enum Category : std::uint8_t { FromServer, FromClient, ClientStarted, ClientDied, StartOfData, EndOfData };
+
+public:
+    // Records the requests with `opcode` of the client that made `resource`.
+    RequestRecorder(xcb_window_t resource, std::uint8_t opcode)
+        : m_control(xcb_connect(nullptr, nullptr)), m_data(xcb_connect(nullptr, nullptr)) {
+        if (!xcb_get_extension_data(m_control, &xcb_record_id)->present)
+            return;
+        m_context = xcb_generate_id(m_control);
+        xcb_record_range_t range{};
+        range.core_requests = {opcode, opcode};
+        const xcb_record_client_spec_t client = resource;
+        if (xcb_generic_error_t *error = xcb_request_check(
+                m_control, xcb_record_create_context_checked(m_control, m_context, 0, 1, 1, &client, &range))) {
+            free(error);
+            m_context = 0;
+            return;
+        }
+        m_cookie = xcb_record_enable_context(m_data, m_context);
+        // The first answer says that recording has begun.
+        if (X11::Reply<xcb_record_enable_context_reply_t> start{
+                xcb_record_enable_context_reply(m_data, m_cookie, nullptr)};
+            !start || start->category != StartOfData)
+            m_context = 0;
+    }
+
+    ~RequestRecorder() {
+        xcb_disconnect(m_data);
+        xcb_disconnect(m_control);
+    }
+
+    bool isRecording() const { return m_context != 0; }
+
+    // Ends the recording; the requests recorded, in their order.
+    std::vector<std::vector<std::uint8_t>> stop() {
+        std::vector<std::vector<std::uint8_t>> requests;
+        if (!isRecording())
+            return requests;
+        free(xcb_request_check(m_control, xcb_record_disable_context_checked(m_control, m_context)));
+        while (X11::Reply<xcb_record_enable_context_reply_t> reply{
+                   xcb_record_enable_context_reply(m_data, m_cookie, nullptr)}) {
+            if (reply->category == EndOfData)
+                break;
+            if (reply->category != FromClient)
+                continue;
+            const std::uint8_t *data = xcb_record_enable_context_data(reply.get());
+            const int length = xcb_record_enable_context_data_length(reply.get());
+            for (int at = 0; at + 4 <= length;) {
+                std::uint16_t words = 0;
+                std::memcpy(&words, data + at + 2, sizeof words);
+                const int size = std::min(length - at, std::max(1, int(words)) * 4);
+                requests.emplace_back(data + at, data + at + size);
+                at += size;
+            }
+        }
+        free(xcb_request_check(m_control, xcb_record_free_context_checked(m_control, m_context)));
+        m_context = 0;
+        return requests;
+    }
+
+private:
+    xcb_connection_t *m_control;
+    xcb_connection_t *m_data;
+    xcb_record_context_t m_context = 0;
+    xcb_record_enable_context_cookie_t m_cookie{};
+};
+
+// A SetInputFocus request as sent: the window and the time.
+struct FocusRequest {
+    xcb_window_t window = XCB_NONE;
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+};
+
+FocusRequest focusRequestIn(const std::vector<std::uint8_t> &request) {
+    FocusRequest focus;
+    if (request.size() >= 12) {
+        std::memcpy(&focus.window, request.data() + 4, sizeof focus.window);
+        std::memcpy(&focus.time, request.data() + 8, sizeof focus.time);
+    }
+    return focus;
+}
+
+} // namespace
+
+// The focus requests of a loan carry the server's time of the moment, as the
+// rules for X clients ask: at CurrentTime, a request on its way would win over
+// a focus change the user made meanwhile; at the time of the last event the
+// program read, the server drops it when the focus changed since.
+TEST_F(KeyboardLoanOnX, TheFocusRequestsCarryTheServersTimeOfTheMoment) {
+    RequestRecorder recorder(id(overlay), XCB_SET_INPUT_FOCUS);
+    ASSERT_TRUE(recorder.isRecording()) << "the server does not record requests";
+    const xcb_timestamp_t before = serverTime();
+
+    std::optional<KeyboardFocus::Loan> loan(&overlay);
+    loan->request();
+    ASSERT_EQ(focus(), id(overlay));
+    loan.reset();
+    ASSERT_EQ(focus(), slides);
+
+    const xcb_timestamp_t after = serverTime();
+    const auto requests = recorder.stop();
+    ASSERT_EQ(requests.size(), 2u) << "one request to take the keyboard, one to give it back";
+    const xcb_window_t expected[] = {id(overlay), slides};
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const FocusRequest request = focusRequestIn(requests[i]);
+        EXPECT_EQ(request.window, expected[i]);
+        EXPECT_NE(request.time, xcb_timestamp_t(XCB_CURRENT_TIME)) << "request " << i << " at CurrentTime";
+        EXPECT_GE(request.time, before) << "request " << i << " at a time before the loan began";
+        EXPECT_LE(request.time, after) << "request " << i;
+    }
 }
 
 namespace {
