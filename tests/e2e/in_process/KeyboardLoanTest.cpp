@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
@@ -102,7 +103,8 @@ protected:
         loan.emplace(&overlay);
         loan->request();
         ASSERT_EQ(focus(), id(overlay));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == overlay.windowHandle(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == overlay.windowHandle(); }));
     }
 };
 
@@ -135,7 +137,14 @@ namespace {
 // server's RECORD extension hands them over while recording.
 class RequestRecorder {
     // What an answer of the recording holds (the extension's categories).
-    enum Category : std::uint8_t { FromServer, FromClient, ClientStarted, ClientDied, StartOfData, EndOfData };
+    enum Category : std::uint8_t {
+        FromServer,
+        FromClient,
+        ClientStarted,
+        ClientDied,
+        StartOfData,
+        EndOfData
+    };
 
 public:
     // Records the requests with `opcode` of the client that made `resource`.
@@ -147,8 +156,9 @@ public:
         xcb_record_range_t range{};
         range.core_requests = {opcode, opcode};
         const xcb_record_client_spec_t client = resource;
-        if (xcb_generic_error_t *error = xcb_request_check(
-                m_control, xcb_record_create_context_checked(m_control, m_context, 0, 1, 1, &client, &range))) {
+        if (xcb_generic_error_t *error =
+                xcb_request_check(m_control, xcb_record_create_context_checked(m_control, m_context, 0, 1, 1,
+                                                                               &client, &range))) {
             free(error);
             m_context = 0;
             return;
@@ -175,7 +185,7 @@ public:
             return requests;
         free(xcb_request_check(m_control, xcb_record_disable_context_checked(m_control, m_context)));
         while (X11::Reply<xcb_record_enable_context_reply_t> reply{
-                   xcb_record_enable_context_reply(m_data, m_cookie, nullptr)}) {
+            xcb_record_enable_context_reply(m_data, m_cookie, nullptr)}) {
             if (reply->category == EndOfData)
                 break;
             if (reply->category != FromClient)
@@ -254,7 +264,9 @@ struct GiveBackCase {
     bool lenderIsOurs; // a window of the program's own held the keyboard before the loan
 };
 
-void PrintTo(const GiveBackCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const GiveBackCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class KeyboardLoanGiveBack : public KeyboardLoanOnX, public ::testing::WithParamInterface<GiveBackCase> {};
 
