@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -18,9 +19,11 @@ namespace {
 
 // The X server's time now (Qt reads it from a property change of its own, a
 // round trip): a focus change at an older time than the last one is dropped.
+// Qt offers it as a resource of a screen, not of the whole platform.
 xcb_timestamp_t serverTime() {
     QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    void *time = native ? native->nativeResourceForIntegration("gettimestamp") : nullptr;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    void *time = native && screen ? native->nativeResourceForScreen("gettimestamp", screen) : nullptr;
     return time ? xcb_timestamp_t(quintptr(time)) : xcb_timestamp_t(XCB_CURRENT_TIME);
 }
 

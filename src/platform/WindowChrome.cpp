@@ -330,19 +330,11 @@ void changeInputUnderPointer(const std::function<void()> &change) {
                                                 XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                                nullptr));
     const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    // The server finds the window under the pointer anew as the change
+    // reaches it; others hear of the crossing only as the hold ends.
     change();
-    if (held) {
-        // The server finds the window under the pointer anew only as the
-        // pointer moves: a move by one pixel and back, which only the hold hears.
-        const X11::Reply<xcb_query_pointer_reply_t> pointer(
-            xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
-        if (pointer) {
-            const std::int16_t dx = pointer->root_x > 0 ? -1 : 1;
-            xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, dx, 0);
-            xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, std::int16_t(-dx), 0);
-        }
+    if (held)
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    }
     xcb_flush(c);
 }
 

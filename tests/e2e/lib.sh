@@ -2,8 +2,8 @@
 # a compositor and a tray host, the program under test with its own config
 # folder, and helpers to drive it and read what it shows and stores.
 # Sourced by test_*.sh (as "${0%/*}/lib.sh"), which CTest runs as
-#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <xquery> <key_counter>
-# (the last five are the helpers built next to the tests).
+#   bash /path/to/test_x.sh <program> <grab_key> <pointer_probe> <backdrop> <xquery> <key_counter> <in_process_tests>
+# (the last six are the helpers and the test program built next to the tests).
 #
 # Starting a process is most of what a poll costs, and on a machine that runs
 # many tests at once process starts queue up behind one another. So the shell
@@ -12,13 +12,14 @@
 # the X server go to one helper that runs beside the test (e2e_xquery).
 set -euo pipefail
 
-E2E_USAGE="usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery> <key_counter>"
+E2E_USAGE="usage: $0 <quorrivel program> <grab_key helper> <pointer_probe> <backdrop> <xquery> <key_counter> <in_process_tests>"
 E2E_PROGRAM=${1:?$E2E_USAGE}
 E2E_GRAB_KEY=${2:?$E2E_USAGE}
 E2E_POINTER_PROBE=${3:-}
 E2E_BACKDROP=${4:-}
 E2E_XQUERY=${5:-}
 E2E_KEY_COUNTER=${6:-}
+E2E_IN_PROCESS_TESTS=${7:-}
 E2E_HERE=${BASH_SOURCE[0]%/*}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quorrivel-e2e.XXXXXX")
 E2E_CONFIG_HOME="$E2E_DIR/config"
