@@ -95,7 +95,10 @@ void PaintedAreaShape::setShape(const QRegion &shape) {
 }
 
 void PaintedAreaShape::setWhole() {
-    if (m_holes.isEmpty())
+    // Once cut, the window keeps a shape of its whole area: a compositing
+    // manager (mutter) may miss the shape being taken off, and go on leaving
+    // the holes out.
+    if (!m_holed)
         WindowChrome::removeShape(m_window);
     else
         WindowChrome::changeShape(
@@ -109,6 +112,7 @@ void PaintedAreaShape::setHoles(const QRegion &holes) {
     // What was cleared in the old holes is painted again, the new ones are cleared.
     const QRegion changed = m_holes.xored(holes);
     m_holes = holes;
+    m_holed = true;
     updateVisibility();
     if (m_shaped)
         setShape(m_shape);
@@ -121,7 +125,7 @@ bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window) {
         if (event->type() == QEvent::Resize) {
             setGeometry(m_window->rect());
-            if (!m_shaped && !m_holes.isEmpty())
+            if (!m_shaped && m_holed)
                 setWhole();
         } else if (event->type() == QEvent::ChildAdded &&
                    static_cast<QChildEvent *>(event)->child()->isWidgetType())

@@ -55,7 +55,7 @@ private:
     void setShaped(bool shaped);
     // Gives the window `shape`, where it may hold more, less the holes.
     void setShape(const QRegion &shape);
-    // The whole window less the holes, or no shape at all without holes.
+    // The whole window less the holes, or no shape at all if it never had any.
     void setWhole();
     void updateVisibility();
     static void clearPixels(QImage &image, const QRect &rect);
@@ -65,4 +65,5 @@ private:
     bool m_reshape = false; // the next pass of the whole window sets the whole shape
     QRegion m_shape;
     QRegion m_holes;
+    bool m_holed = false; // holes were cut once
 };
