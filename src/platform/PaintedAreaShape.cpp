@@ -25,10 +25,6 @@ QRegion scaled(const QRegion &region, double factor) {
     return scaled;
 }
 
-QRegion toDevice(const QRegion &region, double dpr) {
-    return scaled(region, dpr);
-}
-
 } // namespace
 
 PaintedAreaShape *PaintedAreaShape::attach(QWidget *window) {
@@ -103,7 +99,7 @@ void PaintedAreaShape::setWhole() {
     else
         WindowChrome::changeShape(
             m_window, WindowChrome::ShapeChange::set,
-            QRegion(toDevice(m_window->rect(), m_window->devicePixelRatioF())).subtracted(m_holes));
+            QRegion(scaled(m_window->rect(), m_window->devicePixelRatioF())).subtracted(m_holes));
 }
 
 void PaintedAreaShape::setHoles(const QRegion &holes) {
@@ -142,7 +138,7 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QImage image = store->handle()->toImage();
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    const QRegion area = toDevice(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
+    const QRegion area = scaled(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
     // The holes are clear too: a compositing manager may paint the window
     // as it was before it was cut, and over what it was cut for.
     for (const QRect &rect : area.intersected(m_holes))

@@ -40,7 +40,6 @@ public:
 
     // Cuts `holes` (device pixels of the window) out of the window, instead of those before.
     void setHoles(const QRegion &holes);
-    QRegion holes() const { return m_holes; }
 
     // The pixels of `rect` in `image` (premultiplied ARGB) with alpha at least
     // `minAlpha`; they are made opaque in their own colour, the others left as they are.

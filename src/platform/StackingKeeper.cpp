@@ -41,10 +41,6 @@ template <typename Skips> int floorOf(const std::vector<Window> &stack, Skips sk
     return floor;
 }
 
-bool isIn(const std::vector<std::uint32_t> &ids, std::uint32_t id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 } // namespace
 
 std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept,
@@ -75,7 +71,9 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
 }
 
 QRegion ownAreaAboveFloor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept) {
-    const auto isKept = [&](int i) { return isIn(kept, stack[size_t(i)].id); };
+    const auto isKept = [&](int i) {
+        return std::find(kept.begin(), kept.end(), stack[size_t(i)].id) != kept.end();
+    };
     QRegion area;
     for (int i = floorOf(stack, isKept) + 1; i < int(stack.size()); ++i) {
         const Window &w = stack[size_t(i)];
