@@ -26,10 +26,11 @@ void OverlayWindow::setupWindow() {
     // never takes the keyboard from the program the user works in; the
     // canvas's text field borrows it while text is typed.
     WindowChrome::makeFloatingPanel(this);
-    PaintedAreaShape::attach(this);
+    m_paintedArea = PaintedAreaShape::attach(this);
     m_clickCatcher = new ClickCatcher(this);
     m_stackingKeeper = new StackingKeeper(this);
     m_stackingKeeper->alsoKeep(m_clickCatcher->id());
+    connect(m_stackingKeeper, &StackingKeeper::ownAreaChanged, this, [this] { leaveOwnWindowsFree(); });
     connect(&Compositing::instance(), &Compositing::activeChanged, this, [this] { updateClickCatcher(); });
     Screens::postScreenChanges();
     m_screenObserver = NotificationCenter::defaultCenter().addObserver(
@@ -92,6 +93,28 @@ void OverlayWindow::showEvent(QShowEvent *event) {
 void OverlayWindow::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     updateClickCatcher();
+}
+
+void OverlayWindow::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    leaveOwnWindowsFree();
+}
+
+void OverlayWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    leaveOwnWindowsFree();
+}
+
+void OverlayWindow::leaveOwnWindowsFree() {
+    if (!m_stackingKeeper)
+        return; // placed before it is set up
+    // The keeper tells where in root coordinates; the shapes want the window's own pixels.
+    const QRect native = Screens::qtToNative(geometry());
+    const QRegion holes = m_stackingKeeper->ownArea()
+                              .translated(-native.topLeft())
+                              .intersected(QRect(QPoint(0, 0), native.size()));
+    m_paintedArea->setHoles(holes);
+    m_clickCatcher->setHoles(holes);
 }
 
 bool OverlayWindow::isAnnotationMode() const {

@@ -9,6 +9,7 @@
 
 class AppSettings;
 class ClickCatcher;
+class PaintedAreaShape;
 class StackingKeeper;
 struct ScreenInfo;
 
@@ -48,6 +49,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Covers `frame` (global coordinates).
@@ -58,10 +61,14 @@ private:
     // Without a compositing manager the window is shaped to its drawing, so
     // while annotating a catcher takes the clicks on the rest of its area.
     void updateClickCatcher();
+    // The program's own managed windows (the settings window) show, and take
+    // the pointer, through the window and its catcher wherever they lie.
+    void leaveOwnWindowsFree();
     void setupContentView(AppSettings &settings);
 
     QPointer<OverlayContainerView> m_hostingView;
     Cancellable m_screenObserver;
+    PaintedAreaShape *m_paintedArea = nullptr;
     ClickCatcher *m_clickCatcher = nullptr;
     StackingKeeper *m_stackingKeeper = nullptr;
 };

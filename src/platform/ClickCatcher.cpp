@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <qpa/qwindowsysteminterface.h>
+#include <xcb/shape.h>
 
 using XButtons::qtButton;
 using XButtons::qtButtons;
@@ -67,6 +68,30 @@ void ClickCatcher::place() {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    if (!m_holes.isEmpty())
+        setInputShape();
+}
+
+void ClickCatcher::setHoles(const QRegion &holes) {
+    if (holes == m_holes || !m_connection)
+        return;
+    m_holes = holes;
+    setInputShape();
+    xcb_flush(m_connection);
+}
+
+void ClickCatcher::setInputShape() {
+    if (!X11::hasExtension(m_connection, &xcb_shape_id))
+        return;
+    if (m_holes.isEmpty()) {
+        xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, m_id, 0, 0, XCB_PIXMAP_NONE);
+        return;
+    }
+    // Placed yet or not, the catcher covers the window.
+    const QRect whole(QPoint(0, 0), Screens::qtToNative(m_window->geometry()).size());
+    const std::vector<xcb_rectangle_t> rects = X11::rectangles(QRegion(whole).subtracted(m_holes));
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_id,
+                         0, 0, std::uint32_t(rects.size()), rects.data());
 }
 
 bool ClickCatcher::eventFilter(QObject *watched, QEvent *event) {

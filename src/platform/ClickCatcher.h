@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <xcb/xcb.h>
 
 class QWidget;
@@ -22,6 +23,8 @@ public:
     bool isActive() const { return m_active; }
     // The catcher's X window; 0 off X11.
     std::uint32_t id() const { return m_id; }
+    // Leaves the pointer to what lies below in `holes` (the window's device pixels).
+    void setHoles(const QRegion &holes);
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
 
@@ -30,10 +33,12 @@ protected:
 
 private:
     void place();
+    void setInputShape();
 
     QWidget *m_window;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_id = XCB_NONE;
     QRect m_native; // the catcher's place, in the X server's pixels
     bool m_active = false;
+    QRegion m_holes;
 };

@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QPaintEvent>
 #include <QVariant>
+#include <algorithm>
 #include <qpa/qplatformbackingstore.h>
 #include <vector>
 
@@ -14,12 +15,13 @@ namespace {
 
 constexpr const char *kProperty = "quorrivelPaintedAreaShape";
 
-QRegion toDevice(const QRegion &region, double dpr) {
-    if (dpr == 1.0)
+QRegion scaled(const QRegion &region, double factor) {
+    if (factor == 1.0)
         return region;
     QRegion scaled;
     for (const QRect &r : region)
-        scaled += QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toAlignedRect();
+        scaled +=
+            QRectF(r.x() * factor, r.y() * factor, r.width() * factor, r.height() * factor).toAlignedRect();
     return scaled;
 }
 
@@ -45,7 +47,12 @@ PaintedAreaShape::PaintedAreaShape(QWidget *window) : QWidget(window), m_window(
     connect(&Compositing::instance(), &Compositing::activeChanged, this,
             [this](bool active) { setShaped(!active); });
     setShaped(!Compositing::instance().isActive());
-    setVisible(m_shaped);
+    updateVisibility();
+}
+
+void PaintedAreaShape::updateVisibility() {
+    // Painted only while shaped or holed: else it costs nothing.
+    setVisible(m_shaped || !m_holes.isEmpty());
 }
 
 void PaintedAreaShape::setShaped(bool shaped) {
@@ -53,15 +60,14 @@ void PaintedAreaShape::setShaped(bool shaped) {
         return;
     m_shaped = shaped;
     m_shape = QRegion();
-    // Painted only while shaped: with a compositing manager it costs nothing.
-    setVisible(shaped);
+    updateVisibility();
     // Shaped, a full repaint finds the painted area; whole again, it replaces the opaque pixels.
     m_window->update();
     const QList<QWidget *> children = m_window->findChildren<QWidget *>();
     for (QWidget *child : children)
         child->update();
     if (!shaped) {
-        WindowChrome::removeShape(m_window);
+        setWhole();
         return;
     }
     // Its clear pixels would show black: the window is hidden at once, and the
@@ -72,16 +78,45 @@ void PaintedAreaShape::setShaped(bool shaped) {
 }
 
 void PaintedAreaShape::setShape(const QRegion &shape) {
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, shape);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::set, shape.subtracted(m_holes));
     m_shape = shape;
+}
+
+void PaintedAreaShape::setWhole() {
+    // Once cut, the window keeps a shape of its whole area: a compositing
+    // manager (mutter) may miss the shape being taken off, and go on leaving
+    // the holes out.
+    if (!m_holed)
+        WindowChrome::removeShape(m_window);
+    else
+        WindowChrome::changeShape(
+            m_window, WindowChrome::ShapeChange::set,
+            QRegion(scaled(m_window->rect(), m_window->devicePixelRatioF())).subtracted(m_holes));
+}
+
+void PaintedAreaShape::setHoles(const QRegion &holes) {
+    if (holes == m_holes)
+        return;
+    // What was cleared in the old holes is painted again, the new ones are cleared.
+    const QRegion changed = m_holes.xored(holes);
+    m_holes = holes;
+    m_holed = true;
+    updateVisibility();
+    if (m_shaped)
+        setShape(m_shape);
+    else
+        setWhole();
+    m_window->update(scaled(changed, 1 / m_window->devicePixelRatioF()));
 }
 
 bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_window) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             setGeometry(m_window->rect());
-        else if (event->type() == QEvent::ChildAdded &&
-                 static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            if (!m_shaped && m_holed)
+                setWhole();
+        } else if (event->type() == QEvent::ChildAdded &&
+                   static_cast<QChildEvent *>(event)->child()->isWidgetType())
             raise();
     }
     return false;
@@ -89,13 +124,19 @@ bool PaintedAreaShape::eventFilter(QObject *watched, QEvent *event) {
 
 void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     QBackingStore *store = m_window->backingStore();
-    if (!m_shaped || !store || !store->handle())
+    if (!store || !store->handle())
         return;
     // The pass painted into the backing store, which shares its pixels with this image.
     QImage image = store->handle()->toImage();
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    const QRegion area = toDevice(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
+    const QRegion area = scaled(event->region(), m_window->devicePixelRatioF()).intersected(image.rect());
+    // The holes are clear too: a compositing manager may paint the window
+    // as it was before it was cut, and over what it was cut for.
+    for (const QRect &rect : area.intersected(m_holes))
+        clearPixels(image, rect);
+    if (!m_shaped)
+        return;
     QRegion painted;
     for (const QRect &rect : area)
         painted += takeOpaquePixels(image, rect);
@@ -104,8 +145,16 @@ void PaintedAreaShape::paintEvent(QPaintEvent *event) {
     const QRegion cleared = area.subtracted(painted).intersected(m_shape);
     const QRegion added = painted.subtracted(m_shape);
     WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::remove, cleared);
-    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added);
+    WindowChrome::changeShape(m_window, WindowChrome::ShapeChange::add, added.subtracted(m_holes));
     m_shape = m_shape.subtracted(cleared).united(added);
+}
+
+void PaintedAreaShape::clearPixels(QImage &image, const QRect &rect) {
+    // The backing store's pixels are changed where they are: a detached copy would not be shown.
+    auto *bits = const_cast<uchar *>(image.constBits());
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(bits + qsizetype(y) * image.bytesPerLine()) + rect.left(),
+                    rect.width(), QRgb(0));
 }
 
 QRegion PaintedAreaShape::takeOpaquePixels(QImage &image, const QRect &rect, int minAlpha) {

@@ -15,6 +15,34 @@
 
 namespace Stacking {
 
+namespace {
+
+// Where the floor lies in `stack`: the topmost managed window of another
+// program, or one on the desktop (its picture); -1 for none. Windows that
+// `skips` are left out, as if unmapped.
+template <typename Skips> int floorOf(const std::vector<Window> &stack, Skips skips) {
+    const auto counts = [&](int i) { return stack[size_t(i)].mapped && !skips(i); };
+    const int count = int(stack.size());
+    // An unmanaged window of another program below every managed one lies on
+    // the desktop (its picture), not over it as a locker does.
+    int lowestManaged = count;
+    for (int i = count - 1; i >= 0; --i)
+        if (counts(i) && stack[size_t(i)].kind != Kind::unmanaged)
+            lowestManaged = i;
+    if (lowestManaged == count)
+        lowestManaged = -1; // no managed window at all: no telling, none lies on the desktop
+    int floor = -1;
+    for (int i = 0; i < count; ++i) {
+        const Window &w = stack[size_t(i)];
+        if (counts(i) && !w.ours &&
+            (w.kind == Kind::managed || (w.kind == Kind::unmanaged && i < lowestManaged)))
+            floor = i;
+    }
+    return floor;
+}
+
+} // namespace
+
 std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept,
                                   Cause cause) {
     std::vector<int> places;
@@ -27,31 +55,12 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
     if (places.empty())
         return std::nullopt;
     const auto isKept = [&](int i) { return std::find(places.begin(), places.end(), i) != places.end(); };
-    const auto counts = [&](int i) { return stack[size_t(i)].mapped && !isKept(i); };
-    const int count = int(stack.size());
-    // An unmanaged window of another program below every managed one lies on
-    // the desktop (its picture), not over it as a locker does.
-    int lowestManaged = count;
-    for (int i = count - 1; i >= 0; --i)
-        if (counts(i) && stack[size_t(i)].kind != Kind::unmanaged)
-            lowestManaged = i;
-    if (lowestManaged == count)
-        lowestManaged = -1; // no managed window at all: no telling, none lies on the desktop
-    // The floor: the topmost managed window of another program, or window on the desktop.
-    int floor = -1;
-    for (int i = 0; i < count; ++i) {
-        const Window &w = stack[size_t(i)];
-        if (counts(i) && !w.ours &&
-            (w.kind == Kind::managed || (w.kind == Kind::unmanaged && i < lowestManaged)))
-            floor = i;
-    }
-    // Above the floor, the program's own managed windows (its settings window)
-    // stay above the kept windows, and so do another program's unmanaged ones
-    // when a kept window came over them.
+    const int floor = floorOf(stack, isKept);
+    // Above the floor, another program's unmanaged windows stay above the kept
+    // windows when a kept window came over them.
     const auto staysAbove = [&](int i) {
         const Window &w = stack[size_t(i)];
-        return counts(i) &&
-               (w.ours ? w.kind == Kind::managed : w.kind == Kind::unmanaged && cause == Cause::ours);
+        return w.mapped && !isKept(i) && !w.ours && w.kind == Kind::unmanaged && cause == Cause::ours;
     };
     bool inPlace = std::is_sorted(places.begin(), places.end()) && places.front() > floor;
     for (int i = floor + 1; inPlace && i < places.back(); ++i)
@@ -59,6 +68,19 @@ std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::v
     if (inPlace)
         return std::nullopt;
     return Restack{floor < 0 ? 0 : stack[size_t(floor)].id};
+}
+
+QRegion ownAreaAboveFloor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept) {
+    const auto isKept = [&](int i) {
+        return std::find(kept.begin(), kept.end(), stack[size_t(i)].id) != kept.end();
+    };
+    QRegion area;
+    for (int i = floorOf(stack, isKept) + 1; i < int(stack.size()); ++i) {
+        const Window &w = stack[size_t(i)];
+        if (w.mapped && w.ours && w.kind == Kind::managed && !isKept(i))
+            area += w.area;
+    }
+    return area;
 }
 
 std::vector<Placement> placementsFor(const Restack &restack, const std::vector<std::uint32_t> &kept) {
@@ -87,6 +109,7 @@ void RootStack::reset(const std::vector<Child> &children) {
     for (const Child &child : children) {
         Entry entry = make(child.id, child.overrideRedirect);
         entry.child.mapped = child.mapped;
+        entry.child.area = child.area;
         // What is known of a window that stays is kept.
         if (const Entry *known = find(child.id);
             known && known->child.overrideRedirect == child.overrideRedirect)
@@ -99,7 +122,7 @@ void RootStack::reset(const std::vector<Child> &children) {
 
 RootStack::Entry RootStack::make(std::uint32_t id, bool overrideRedirect) {
     Entry entry;
-    entry.child = {id, overrideRedirect, false};
+    entry.child = {id, overrideRedirect, false, {}};
     return entry;
 }
 
@@ -121,6 +144,11 @@ bool RootStack::isOverrideRedirect(std::uint32_t id) const {
 bool RootStack::isMapped(std::uint32_t id) const {
     const Entry *entry = find(id);
     return entry && entry->child.mapped;
+}
+
+QRect RootStack::areaOf(std::uint32_t id) const {
+    const Entry *entry = find(id);
+    return entry ? entry->child.area : QRect();
 }
 
 RootStack::Entry RootStack::take(std::uint32_t id) {
@@ -146,10 +174,12 @@ void RootStack::insertAbove(Entry entry, std::uint32_t above) {
     m_entries.insert(at + 1, entry);
 }
 
-bool RootStack::created(std::uint32_t id, bool overrideRedirect) {
+bool RootStack::created(std::uint32_t id, bool overrideRedirect, const QRect &area) {
     // A new window is unmapped, on top of its siblings.
-    if (!find(id))
+    if (!find(id)) {
         m_entries.push_back(make(id, overrideRedirect));
+        m_entries.back().child.area = area;
+    }
     return false;
 }
 
@@ -190,13 +220,15 @@ bool RootStack::unmapped(std::uint32_t id) {
     return std::exchange(entry->child.mapped, false);
 }
 
-bool RootStack::configured(std::uint32_t id, std::uint32_t above, bool overrideRedirect) {
+bool RootStack::configured(std::uint32_t id, std::uint32_t above, bool overrideRedirect, const QRect &area) {
     const auto at =
         std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.child.id == id; });
     if (at == m_entries.end()) {
         m_stale = true;
         return true;
     }
+    if (!area.isEmpty())
+        at->child.area = area;
     const std::uint32_t below = at == m_entries.begin() ? 0 : (at - 1)->child.id;
     if (below == above && at->child.overrideRedirect == overrideRedirect)
         return false; // moved or resized only
@@ -242,7 +274,7 @@ std::vector<Window> RootStack::windows() const {
     for (const Entry &e : m_entries)
         windows.push_back({e.child.id,
                            e.kind.value_or(e.child.overrideRedirect ? Kind::unmanaged : Kind::managed),
-                           m_isOurs(e.child.id), e.child.mapped});
+                           m_isOurs(e.child.id), e.child.mapped, e.child.area});
     return windows;
 }
 
@@ -339,6 +371,11 @@ xcb_window_t rootChildHolding(xcb_connection_t *c, xcb_window_t root, xcb_window
     return XCB_NONE;
 }
 
+// The area a window covers on its parent, its border included.
+QRect areaOf(int x, int y, int width, int height, int border) {
+    return QRect(x, y, width + 2 * border, height + 2 * border);
+}
+
 // The atoms of a property of `window` that holds atoms.
 std::vector<xcb_atom_t> atomsOf(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property) {
     xcb_generic_error_t *error = nullptr;
@@ -410,6 +447,12 @@ bool StackingKeeper::isOurs(std::uint32_t id) const {
     return isOwnId(id) || std::find(m_ownFrames.begin(), m_ownFrames.end(), id) != m_ownFrames.end();
 }
 
+bool StackingKeeper::isOwnManaged(std::uint32_t id, bool overrideRedirect) const {
+    if (std::find(m_ownFrames.begin(), m_ownFrames.end(), id) != m_ownFrames.end())
+        return true; // some window managers (i3) make their frames override-redirect
+    return isOwnId(id) && !overrideRedirect && std::find(m_kept.begin(), m_kept.end(), id) == m_kept.end();
+}
+
 double StackingKeeper::now() const {
     return double(m_clock.nsecsElapsed()) / 1e9;
 }
@@ -453,13 +496,16 @@ void StackingKeeper::follow(const void *message) {
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     std::uint32_t window = 0;
     bool changed = false;
+    // One of the program's managed windows moved or was resized.
+    bool ownMoved = false;
     switch (event->response_type & 0x7f) {
     case XCB_CREATE_NOTIFY: {
         const auto *e = static_cast<const xcb_create_notify_event_t *>(message);
         if (e->parent != m_root)
             return;
         window = e->window;
-        changed = m_stack.created(e->window, e->override_redirect);
+        changed = m_stack.created(e->window, e->override_redirect,
+                                  areaOf(e->x, e->y, e->width, e->height, e->border_width));
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -481,6 +527,9 @@ void StackingKeeper::follow(const void *message) {
             m_ownFramesStale = true;
         window = e->window;
         changed = m_stack.reparented(e->window, e->parent == m_root, e->override_redirect);
+        // Where a window given back to the root lies is read anew, for one of the program's own.
+        if (e->parent == m_root && isOwnManaged(e->window, e->override_redirect))
+            m_stack.markStale();
         break;
     }
     case XCB_MAP_NOTIFY: {
@@ -504,7 +553,9 @@ void StackingKeeper::follow(const void *message) {
         if (e->event != m_root || e->window == m_root)
             return;
         window = e->window;
-        changed = m_stack.configured(e->window, e->above_sibling, e->override_redirect);
+        const QRect area = areaOf(e->x, e->y, e->width, e->height, e->border_width);
+        ownMoved = isOwnManaged(e->window, e->override_redirect) && area != m_stack.areaOf(e->window);
+        changed = m_stack.configured(e->window, e->above_sibling, e->override_redirect, area);
         break;
     }
     case XCB_CIRCULATE_NOTIFY: {
@@ -531,7 +582,8 @@ void StackingKeeper::follow(const void *message) {
         m_checkTimer->stop();
     else if (changed && kept)
         scheduleCheck(Stacking::Cause::ours);
-    else if ((changed && !isOwnId(window)) || m_stack.isStale())
+    else if ((changed && (!isOwnId(window) || isOwnManaged(window, m_stack.isOverrideRedirect(window)))) ||
+             ownMoved || m_stack.isStale())
         scheduleCheck(Stacking::Cause::theirs);
 }
 
@@ -556,6 +608,7 @@ void StackingKeeper::check() {
         return; // windows mapped meanwhile are asked about once ours map again
     findOwnFrames();
     classifyUnknown();
+    updateOwnArea();
     const double t = now();
     const auto step = Stacking::nextStep(m_stack.windows(), m_kept, m_cause, m_budget, t);
     if (step.retryAt) {
@@ -568,6 +621,14 @@ void StackingKeeper::check() {
         restack(*step.restack);
 }
 
+void StackingKeeper::updateOwnArea() {
+    QRegion area = Stacking::ownAreaAboveFloor(m_stack.windows(), m_kept);
+    if (area == m_ownArea)
+        return;
+    m_ownArea = std::move(area);
+    emit ownAreaChanged(m_ownArea);
+}
+
 bool StackingKeeper::readStack() {
     const auto tree =
         answer(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), nullptr);
@@ -576,17 +637,26 @@ bool StackingKeeper::readStack() {
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
     cookies.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
+    geometries.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
         cookies.push_back(xcb_get_window_attributes(m_connection, children[i]));
+        geometries.push_back(xcb_get_geometry(m_connection, children[i]));
+    }
     std::vector<Stacking::RootStack::Child> listed;
     for (int i = 0; i < count; ++i) {
         xcb_generic_error_t *error = nullptr;
         const auto attributes =
             answer(xcb_get_window_attributes_reply(m_connection, cookies[size_t(i)], &error), error);
-        if (attributes)
+        error = nullptr;
+        const auto geometry =
+            answer(xcb_get_geometry_reply(m_connection, geometries[size_t(i)], &error), error);
+        if (attributes && geometry)
             listed.push_back({children[i], bool(attributes->override_redirect),
-                              attributes->map_state != XCB_MAP_STATE_UNMAPPED});
+                              attributes->map_state != XCB_MAP_STATE_UNMAPPED,
+                              areaOf(geometry->x, geometry->y, geometry->width, geometry->height,
+                                     geometry->border_width)});
     }
     m_stack.reset(listed);
     return true;

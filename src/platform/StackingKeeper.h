@@ -3,6 +3,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +37,8 @@ struct Window {
     Kind kind = Kind::managed;
     bool ours = false; // made by this program
     bool mapped = false;
+    // Its place on the root, border included, in the X server's pixels; empty while not known.
+    QRect area;
 };
 
 // Where kept windows go: right above `sibling`, one above the other; at the
@@ -47,11 +51,10 @@ struct Restack {
 // What calls for a look at the kept windows.
 enum class Cause {
     // Other programs' windows changed. Only a kept window that lies below the
-    // floor or below another kept window it belongs above, or the program's
-    // own managed window below a kept one, is put right: another program's
-    // unmanaged window between the floor and the kept windows (one that keeps
-    // itself on top as this program does) is left where it is, so that two
-    // such programs settle.
+    // floor or below another kept window it belongs above is put right:
+    // another program's unmanaged window between the floor and the kept
+    // windows (one that keeps itself on top as this program does) is left
+    // where it is, so that two such programs settle.
     theirs,
     // A kept window was mapped or brought to the front, over everything: it
     // goes below every unmanaged window of another program above the floor
@@ -63,13 +66,21 @@ enum class Cause {
 // restacked, given the root's children from the bottom up. They belong in
 // their order above the floor: the topmost mapped managed window of another
 // program (a full-screen one too), or an unmanaged one that lies below every
-// managed window (a desktop's picture). Above the floor, the program's own
-// managed windows (its settings window) stay above them, and so do other
-// programs' unmanaged windows (a screen locker) as `cause` says. The
-// program's other windows, and windows aside, may lie anywhere. Unmapped
-// windows count for nothing.
+// managed window (a desktop's picture). Above the floor, other programs'
+// unmanaged windows (a screen locker) stay above them as `cause` says. The
+// program's other windows, its managed ones too (they are cut out of the
+// kept windows, see ownAreaAboveFloor), and windows aside may lie anywhere.
+// Unmapped windows count for nothing.
 std::optional<Restack> restackFor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept,
                                   Cause cause);
+
+// The area that the program's own mapped managed windows (its settings
+// window, in its frame) cover where they lie above the floor, in root
+// coordinates: what the kept windows leave free, so that those windows show
+// and take the pointer there however the window manager stacks them and
+// however a compositor paints them. One that the user sent below another
+// program's window leaves nothing free. Kept windows are never part of it.
+QRegion ownAreaAboveFloor(const std::vector<Window> &stack, const std::vector<std::uint32_t> &kept);
 
 // One request of a restack: `window` goes right above `sibling`, at the
 // bottom when it is 0.
@@ -95,17 +106,19 @@ public:
         std::uint32_t id = 0;
         bool overrideRedirect = false;
         bool mapped = false;
+        QRect area; // as Window::area
     };
     // The children as the server lists them, from the bottom up.
     void reset(const std::vector<Child> &children);
 
-    bool created(std::uint32_t id, bool overrideRedirect);
+    bool created(std::uint32_t id, bool overrideRedirect, const QRect &area = {});
     bool destroyed(std::uint32_t id);
     bool reparented(std::uint32_t id, bool toRoot, bool overrideRedirect);
     bool mapped(std::uint32_t id, bool overrideRedirect);
     bool unmapped(std::uint32_t id);
-    // Restacked right above `above` (0: at the bottom).
-    bool configured(std::uint32_t id, std::uint32_t above, bool overrideRedirect);
+    // Restacked right above `above` (0: at the bottom), now covering `area`
+    // (where it was when empty).
+    bool configured(std::uint32_t id, std::uint32_t above, bool overrideRedirect, const QRect &area = {});
     bool circulated(std::uint32_t id, bool toTop);
 
     bool isStale() const { return m_stale; }
@@ -117,6 +130,8 @@ public:
     // Whether the window is override-redirect, as last heard.
     bool isOverrideRedirect(std::uint32_t id) const;
     bool isMapped(std::uint32_t id) const;
+    // Where the window lies; empty if not known.
+    QRect areaOf(std::uint32_t id) const;
 
     std::vector<Window> windows() const;
 
@@ -169,11 +184,15 @@ Step nextStep(const std::vector<Window> &stack, const std::vector<std::uint32_t>
 // above every window other programs have the window manager manage, full-screen
 // ones included, also when the window manager raises one later; never above a
 // window another program left unmanaged (a screen locker) that was there
-// first, and below the program's own managed windows (in whatever frames the
-// window manager puts them). Follows the root window's stacking, restacks
-// within a budget, and rests while the windows are unmapped. X11 only;
-// elsewhere nothing.
+// first. Where the program's own managed windows lie (in whatever frames the
+// window manager puts them) it says, for the window to leave that area free:
+// some window managers lift every unmanaged window above every managed one,
+// and some compositors paint it over them. Follows the root window's
+// stacking, restacks within a budget, and rests while the windows are
+// unmapped. X11 only; elsewhere nothing.
 class StackingKeeper : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
 public:
     explicit StackingKeeper(QWidget *window);
     ~StackingKeeper() override;
@@ -187,7 +206,14 @@ public:
     // asked to come to the front.
     void place();
 
+    // The area of the program's own managed windows above the floor, in root
+    // coordinates and the X server's pixels (Stacking::ownAreaAboveFloor).
+    QRegion ownArea() const { return m_ownArea; }
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
+
+signals:
+    void ownAreaChanged(const QRegion &area);
 
 private:
     void follow(const void *event);
@@ -205,6 +231,9 @@ private:
     double now() const;
     bool isOwnId(std::uint32_t id) const;
     bool isOurs(std::uint32_t id) const;
+    // One of the program's windows that the window manager manages, or the frame of one.
+    bool isOwnManaged(std::uint32_t id, bool overrideRedirect) const;
+    void updateOwnArea();
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
@@ -229,4 +258,5 @@ private:
     Stacking::Cause m_cause = Stacking::Cause::theirs;
     QElapsedTimer m_clock;
     QTimer *m_checkTimer = nullptr;
+    QRegion m_ownArea;
 };

@@ -363,6 +363,19 @@ HERBSTLUFTWM
         require_tools jwm
         jwm >"$E2E_DIR/jwm.log" 2>&1 &
         ;;
+    mutter | muffin)
+        # GNOME's and Cinnamon's window managers, each its own compositor,
+        # outside their desktops; they want a session bus.
+        require_tools "$E2E_WINDOW_MANAGER"
+        start_session_bus
+        "$E2E_WINDOW_MANAGER" --x11 --replace --sm-disable >"$E2E_DIR/$E2E_WINDOW_MANAGER.log" 2>&1 &
+        ;;
+    kwin_x11)
+        # KDE's window manager, its own compositor (OpenGL in software on Xvfb)
+        require_tools kwin_x11
+        start_session_bus
+        kwin_x11 --replace >"$E2E_DIR/kwin_x11.log" 2>&1 &
+        ;;
     *) fail "unknown window manager '$E2E_WINDOW_MANAGER'" ;;
     esac
     E2E_WINDOW_MANAGER_PID=$!
@@ -661,6 +674,10 @@ start_desktop() {
         ((compositor)) || E2E_XFWM4_COMPOSITOR=off
         start_window_manager
         ((compositor == 0)) || wait_until 30 "xfwm4's compositor to start" compositing
+    elif [[ $E2E_WINDOW_MANAGER == @(mutter|muffin|kwin_x11) ]]; then
+        # They always composite themselves.
+        start_window_manager
+        wait_until 30 "$E2E_WINDOW_MANAGER's compositor to start" compositing
     else
         start_window_manager
         ((compositor == 0)) || start_compositor

@@ -4,9 +4,13 @@
 # copy opens its settings window. It shows above the drawing (no stroke over
 # it) and takes the clicks on it (a drag inside it draws nothing), whatever
 # frame the window manager puts around it and whenever it marks it managed.
+# Moved, the window shows above the drawing where it goes, and the strokes show
+# again where it was; minimised, it leaves every stroke to show.
 # Sourced after lib.sh, once the test has chosen its window manager; a test
-# may define start_settings_desktop to start the desktop otherwise.
+# may define start_settings_desktop to start the desktop otherwise, and set
+# SETTINGS_MOVES=0 where the window manager places windows itself (tiling).
 
+SETTINGS_MOVES=${SETTINGS_MOVES:-1}
 declare -F start_settings_desktop >/dev/null || start_settings_desktop() { start_desktop; }
 start_settings_desktop
 start_program
@@ -78,4 +82,35 @@ wait_until 5 "the settings window to take the mouse" lands_on_settings "$CENTRE_
 drag $((CENTRE_X - 100)) "$DRAG_Y" $((CENTRE_X + 100)) "$DRAG_Y"
 nap 0.5
 stroke_shows "$CENTRE_X" "$DRAG_Y" && fail "a drag inside the settings window drew on the overlay"
+
+# strokes_show_between <x> <top> <bottom>: whether each stroke whose row lies
+# well between top and bottom shows at x.
+strokes_show_between() {
+    local x=$1 top=$2 bottom=$3 y i=0
+    POINTS=()
+    for y in "${ROWS[@]}"; do
+        ((y > top + 10 && y < bottom - 10)) && POINTS+=("$x" "$y")
+    done
+    ((${#POINTS[@]} > 0)) || return 1
+    read_screen "${POINTS[@]}"
+    for ((i = 0; i < ${#POINTS[@]}; i += 2)); do
+        screen_near "${POINTS[i]}" "${POINTS[i + 1]}" "${CYAN[@]}" || return 1
+    done
+}
+window_info -id "$SETTINGS" || fail "the settings window went away"
+if ((SETTINGS_MOVES)); then
+    LEFT=$WIN_X TOP=$WIN_Y BOTTOM=$((WIN_Y + WIN_H))
+    moved() { window_info -id "$SETTINGS" && ((WIN_X >= LEFT + 250)); }
+    xdotool windowmove "$SETTINGS" $((WIN_X + 300)) "$WIN_Y"
+    wait_until 5 "the settings window to move" moved
+    wait_until 5 "the strokes to show where the settings window was" strokes_show_between $((LEFT + 40)) "$TOP" "$BOTTOM"
+    wait_until 5 "the moved settings window to show above the strokes" no_stroke_over_settings
+    window_info -id "$SETTINGS" || fail "the settings window went away"
+fi
+LEFT=$WIN_X TOP=$WIN_Y BOTTOM=$((WIN_Y + WIN_H))
+xdotool windowminimize "$SETTINGS"
+minimised() { [[ $(xprop -id "$SETTINGS" WM_STATE 2>/dev/null) == *"window state: Iconic"* ]]; }
+wait_until 5 "the settings window to be minimised" minimised
+wait_until 5 "the strokes to show where the minimised settings window was" \
+    strokes_show_between "$CENTRE_X" "$TOP" "$BOTTOM"
 program_running || fail "the program ended"

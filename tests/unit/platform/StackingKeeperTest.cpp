@@ -1,5 +1,6 @@
 #include "platform/StackingKeeper.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,14 +22,14 @@ bool isOurs(std::uint32_t id) {
     return id >= 100;
 }
 
-Window managed(std::uint32_t id) {
-    return {id, Kind::managed, isOurs(id), true};
+Window managed(std::uint32_t id, const QRect &area = {}) {
+    return {id, Kind::managed, isOurs(id), true, area};
 }
-Window unmanaged(std::uint32_t id) {
-    return {id, Kind::unmanaged, isOurs(id), true};
+Window unmanaged(std::uint32_t id, const QRect &area = {}) {
+    return {id, Kind::unmanaged, isOurs(id), true, area};
 }
 Window aside(std::uint32_t id) {
-    return {id, Kind::aside, isOurs(id), true};
+    return {id, Kind::aside, isOurs(id), true, {}};
 }
 Window unmapped(Window w) {
     w.mapped = false;
@@ -70,10 +71,10 @@ TEST(StackingDecision, KeepsTheOverlayRightAboveOtherProgramsManagedWindows) {
          {slides, unmanaged(kHalo), managed(kOverlay), managed(kSettings)},
          ours,
          std::nullopt},
-        {"its own settings window goes above it",
+        {"its own settings window may lie below it (it is cut out of it)",
          {slides, managed(kSettings), managed(kOverlay)},
          theirs,
-         Restack{2}},
+         std::nullopt},
         {"a panel above the settings window leaves the overlay below the settings window",
          {managed(kOverlay), managed(kSettings), panel},
          theirs,
@@ -95,8 +96,12 @@ TEST(StackingDecision, KeepsTheOverlayRightAboveOtherProgramsManagedWindows) {
          {unmanaged(7), panel, managed(kOverlay)},
          ours,
          std::nullopt},
-        {"right above a desktop's picture, below its settings window",
+        {"above a desktop's picture and its settings window",
          {unmanaged(7), managed(kSettings), managed(kOverlay)},
+         theirs,
+         std::nullopt},
+        {"below a desktop's picture, its settings window above the picture",
+         {managed(kOverlay), unmanaged(7), managed(kSettings)},
          theirs,
          Restack{7}},
         {"a locker above the desktop's picture",
@@ -154,9 +159,13 @@ TEST(StackingDecision, ARestackPutsEachKeptWindowRightAboveTheOneBefore) {
     EXPECT_EQ(Stacking::placementsFor(Restack{0}, {kOverlay, kCatcher}),
               (std::vector<Placement>{{kOverlay, 0}, {kCatcher, kOverlay}}));
     const std::vector<std::vector<Stacking::RootStack::Child>> stacks{
-        {{kCatcher, true, true}, {1, false, true}, {kOverlay, true, true}, {2, false, true}},
-        {{kOverlay, true, true}, {1, false, true}, {2, false, true}, {kCatcher, true, true}},
-        {{1, false, true}, {kCatcher, true, true}, {3, true, true}, {kOverlay, true, true}, {2, false, true}},
+        {{kCatcher, true, true, {}}, {1, false, true, {}}, {kOverlay, true, true, {}}, {2, false, true, {}}},
+        {{kOverlay, true, true, {}}, {1, false, true, {}}, {2, false, true, {}}, {kCatcher, true, true, {}}},
+        {{1, false, true, {}},
+         {kCatcher, true, true, {}},
+         {3, true, true, {}},
+         {kOverlay, true, true, {}},
+         {2, false, true, {}}},
     };
     for (const auto &children : stacks) {
         Stacking::RootStack stack(isOurs);
@@ -180,9 +189,52 @@ TEST(StackingDecision, ARestackPutsEachKeptWindowRightAboveTheOneBefore) {
     }
 }
 
+// What the overlay leaves free for the program's own managed windows: only
+// those above the floor, wherever they lie among the kept windows.
+TEST(StackingDecision, LeavesFreeTheProgramsOwnManagedWindowsAboveTheFloor) {
+    constexpr std::uint32_t kColourDialog = 104;
+    const QRect settingsArea(100, 50, 640, 480), dialogArea(700, 400, 300, 320);
+    const Window desktop = managed(1), slides = managed(2), terminal = managed(3), locker = unmanaged(4),
+                 panel = aside(6), picture = unmanaged(7), settings = managed(kSettings, settingsArea),
+                 dialog = managed(kColourDialog, dialogArea),
+                 overlay = unmanaged(kOverlay, QRect(0, 0, 1280, 768)),
+                 catcher = unmanaged(kCatcher, QRect(0, 0, 1280, 768));
+    struct Case {
+        std::string name;
+        std::vector<Window> stack; // from the bottom up
+        QRegion expected;
+    } cases[] = {
+        {"opened over full-screen slides, below the overlay (lifted over it)",
+         {desktop, slides, settings, overlay, catcher},
+         settingsArea},
+        {"above the overlay", {desktop, slides, overlay, catcher, settings}, settingsArea},
+        {"sent below the slides (the slides clicked)", {settings, slides, overlay, catcher}, {}},
+        {"another program's window raised over it", {slides, settings, terminal, overlay, catcher}, {}},
+        {"a panel over it changes nothing", {slides, settings, panel, overlay, catcher}, settingsArea},
+        {"under a screen locker still", {slides, settings, overlay, catcher, locker}, settingsArea},
+        {"unmapped (closed or minimised)", {slides, unmapped(settings), overlay, catcher}, {}},
+        {"two of its windows", {slides, settings, dialog, overlay}, QRegion(settingsArea) + dialogArea},
+        {"one of two below the slides", {dialog, slides, settings, overlay}, settingsArea},
+        {"no window manager: no other program's window", {settings, overlay, catcher}, settingsArea},
+        {"no window manager, over a desktop's picture", {picture, settings, overlay}, settingsArea},
+        {"its windows that the window manager leaves alone are never left free",
+         {slides, unmanaged(kHalo, QRect(5, 5, 60, 60)), overlay, catcher},
+         {}},
+        {"nothing of its own", {desktop, slides, overlay, catcher}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Stacking::ownAreaAboveFloor(c.stack, {kOverlay, kCatcher}), c.expected);
+    }
+    // A kept window that counts as managed (no window manager to tell) is never left free.
+    EXPECT_EQ(
+        Stacking::ownAreaAboveFloor({slides, managed(kOverlay, QRect(0, 0, 10, 10)), settings}, {kOverlay}),
+        QRegion(settingsArea));
+}
+
 TEST(RootStackTest, FollowsTheRootsStructureEvents) {
     Stacking::RootStack stack(isOurs);
-    stack.reset({{1, false, true}, {kOverlay, true, true}});
+    stack.reset({{1, false, true, {}}, {kOverlay, true, true, {}}});
     ASSERT_FALSE(stack.isStale());
     const auto order = [&] {
         std::vector<std::uint32_t> ids;
@@ -210,12 +262,34 @@ TEST(RootStackTest, FollowsTheRootsStructureEvents) {
     EXPECT_TRUE(stack.isStale()) << "a window never heard of: an event was missed";
 }
 
+// Where each child lies, border included, as the events and the read tell.
+TEST(RootStackTest, FollowsWhereTheWindowsLie) {
+    Stacking::RootStack stack(isOurs);
+    stack.reset({{1, false, true, QRect(0, 0, 1280, 800)}, {kOverlay, true, true, QRect(0, 0, 1280, 768)}});
+    EXPECT_EQ(stack.areaOf(1), QRect(0, 0, 1280, 800));
+    stack.created(2, false, QRect(10, 20, 302, 202));
+    stack.mapped(2, false);
+    EXPECT_EQ(stack.areaOf(2), QRect(10, 20, 302, 202));
+    EXPECT_FALSE(stack.configured(2, kOverlay, false, QRect(50, 60, 402, 302))) << "moved and resized only";
+    EXPECT_EQ(stack.areaOf(2), QRect(50, 60, 402, 302));
+    EXPECT_TRUE(stack.configured(2, 1, false)) << "restacked";
+    EXPECT_EQ(stack.areaOf(2), QRect(50, 60, 402, 302)) << "no area given: it stays where it was";
+    const std::vector<Window> windows = stack.windows();
+    EXPECT_EQ(windows[1].id, 2u);
+    EXPECT_EQ(windows[1].area, QRect(50, 60, 402, 302));
+    stack.reparented(2, false, false);
+    stack.reparented(2, true, false);
+    EXPECT_TRUE(stack.areaOf(2).isEmpty()) << "given back to the root: not known";
+    EXPECT_TRUE(stack.areaOf(9).isEmpty());
+}
+
 TEST(RootStackTest, AWindowsKindIsAskedOnceEachTimeItMaps) {
     std::vector<std::uint32_t> ownFrames;
     Stacking::RootStack stack([&](std::uint32_t id) {
         return isOurs(id) || std::find(ownFrames.begin(), ownFrames.end(), id) != ownFrames.end();
     });
-    stack.reset({{1, true, true}, {2, true, true}, {3, false, false}, {kOverlay, true, true}});
+    stack.reset(
+        {{1, true, true, {}}, {2, true, true, {}}, {3, false, false, {}}, {kOverlay, true, true, {}}});
     EXPECT_EQ(stack.unclassified(), (std::vector<std::uint32_t>{1, 2}))
         << "ours and unmapped ones are never asked";
     EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::ours), Restack{0})
@@ -231,16 +305,16 @@ TEST(RootStackTest, AWindowsKindIsAskedOnceEachTimeItMaps) {
     ownFrames.push_back(1);
     EXPECT_TRUE(stack.unclassified().empty()) << "a frame of the program's own is never asked";
     stack.classify(1, Kind::managed);
-    stack.reset({{kOverlay, true, true}, {1, true, true}, {2, true, true}});
+    stack.reset({{kOverlay, true, true, {}}, {1, true, true, {}}, {2, true, true, {}}});
     EXPECT_TRUE(stack.unclassified().empty()) << "read anew, what is known is kept";
     const std::vector<Window> windows = stack.windows();
     EXPECT_TRUE(windows[1].ours);
     EXPECT_EQ(windows[1].kind, Kind::managed);
     EXPECT_EQ(restackFor(windows, {kOverlay}, Cause::theirs), std::nullopt)
-        << "the settings window stays above it";
+        << "the settings window's frame is no floor";
     stack.configured(1, 0, true);
-    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::theirs), Restack{0})
-        << "the frame lowered below it: it goes below the frame";
+    EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::theirs), std::nullopt)
+        << "the frame lowered below it: the overlay stays (the frame is cut out of it)";
     stack.configured(1, kOverlay, true);
     ownFrames.clear();
     EXPECT_EQ(restackFor(stack.windows(), {kOverlay}, Cause::theirs), Restack{1})
@@ -321,7 +395,7 @@ TEST(RestackBudgetTest, TwoKeepersSettle) {
     const auto view = [](const std::vector<std::uint32_t> &order, const Keeper &k) {
         std::vector<Window> windows;
         for (const std::uint32_t id : order)
-            windows.push_back({id, id == kSlides ? Kind::managed : Kind::unmanaged, k.ours(id), true});
+            windows.push_back({id, id == kSlides ? Kind::managed : Kind::unmanaged, k.ours(id), true, {}});
         return windows;
     };
     const auto apply = [](std::vector<std::uint32_t> &order, const Stacking::Placement &p) {
