@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <xcb/composite.h>
 #include <xcb/xfixes.h>
 
@@ -166,6 +168,17 @@ void Compositing::follow(bool owned, bool steppedAside) {
     emit activeChanged(active);
 }
 
+namespace {
+
+// The window a structure event tells of, and the window it was heard on.
+template <typename Notify>
+std::pair<xcb_window_t, xcb_window_t> parentAndWindow(const xcb_generic_event_t &event) {
+    const auto &notify = reinterpret_cast<const Notify &>(event);
+    return {notify.event, notify.window};
+}
+
+} // namespace
+
 Compositing::OverlayChange Compositing::overlayChangeIn(const xcb_generic_event_t &event, xcb_window_t root,
                                                         std::uint32_t resourceIdMask) {
     xcb_window_t parent = XCB_NONE;
@@ -173,27 +186,18 @@ Compositing::OverlayChange Compositing::overlayChangeIn(const xcb_generic_event_
     OverlayChange change = OverlayChange::none;
     // Only the server's own word counts, not what another client sent.
     switch (event.response_type) {
-    case XCB_MAP_NOTIFY: {
-        const auto &map = reinterpret_cast<const xcb_map_notify_event_t &>(event);
-        parent = map.event;
-        window = map.window;
+    case XCB_MAP_NOTIFY:
+        std::tie(parent, window) = parentAndWindow<xcb_map_notify_event_t>(event);
         change = OverlayChange::shown;
         break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-        const auto &unmap = reinterpret_cast<const xcb_unmap_notify_event_t &>(event);
-        parent = unmap.event;
-        window = unmap.window;
+    case XCB_UNMAP_NOTIFY:
+        std::tie(parent, window) = parentAndWindow<xcb_unmap_notify_event_t>(event);
         change = OverlayChange::hidden;
         break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        const auto &destroy = reinterpret_cast<const xcb_destroy_notify_event_t &>(event);
-        parent = destroy.event;
-        window = destroy.window;
+    case XCB_DESTROY_NOTIFY:
+        std::tie(parent, window) = parentAndWindow<xcb_destroy_notify_event_t>(event);
         change = OverlayChange::gone;
         break;
-    }
     default:
         return OverlayChange::none;
     }

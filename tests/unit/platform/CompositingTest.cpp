@@ -18,38 +18,30 @@ template <typename Event> xcb_generic_event_t generic(const Event &event) {
     return buffer;
 }
 
-xcb_generic_event_t mapNotify(xcb_window_t event, xcb_window_t window) {
-    xcb_map_notify_event_t e{};
-    e.response_type = XCB_MAP_NOTIFY;
+// A structure event of type `type` about `window`, heard on `event`.
+template <typename Notify>
+xcb_generic_event_t notify(std::uint8_t type, xcb_window_t event, xcb_window_t window) {
+    Notify e{};
+    e.response_type = type;
     e.event = event;
     e.window = window;
-    e.override_redirect = 1;
     return generic(e);
+}
+xcb_generic_event_t mapNotify(xcb_window_t event, xcb_window_t window) {
+    return notify<xcb_map_notify_event_t>(XCB_MAP_NOTIFY, event, window);
 }
 xcb_generic_event_t unmapNotify(xcb_window_t event, xcb_window_t window) {
-    xcb_unmap_notify_event_t e{};
-    e.response_type = XCB_UNMAP_NOTIFY;
-    e.event = event;
-    e.window = window;
-    return generic(e);
+    return notify<xcb_unmap_notify_event_t>(XCB_UNMAP_NOTIFY, event, window);
 }
 xcb_generic_event_t destroyNotify(xcb_window_t event, xcb_window_t window) {
-    xcb_destroy_notify_event_t e{};
-    e.response_type = XCB_DESTROY_NOTIFY;
-    e.event = event;
-    e.window = window;
-    return generic(e);
+    return notify<xcb_destroy_notify_event_t>(XCB_DESTROY_NOTIFY, event, window);
+}
+xcb_generic_event_t configureNotify(xcb_window_t event, xcb_window_t window) {
+    return notify<xcb_configure_notify_event_t>(XCB_CONFIGURE_NOTIFY, event, window);
 }
 xcb_generic_event_t sent(xcb_generic_event_t e) {
     e.response_type |= 0x80; // as SendEvent marks it
     return e;
-}
-xcb_generic_event_t configureNotify(xcb_window_t event, xcb_window_t window) {
-    xcb_configure_notify_event_t e{};
-    e.response_type = XCB_CONFIGURE_NOTIFY;
-    e.event = event;
-    e.window = window;
-    return generic(e);
 }
 
 } // namespace
