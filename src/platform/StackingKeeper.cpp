@@ -608,9 +608,10 @@ void StackingKeeper::check() {
         return; // windows mapped meanwhile are asked about once ours map again
     findOwnFrames();
     classifyUnknown();
-    updateOwnArea();
+    const std::vector<Stacking::Window> windows = m_stack.windows();
+    updateOwnArea(windows);
     const double t = now();
-    const auto step = Stacking::nextStep(m_stack.windows(), m_kept, m_cause, m_budget, t);
+    const auto step = Stacking::nextStep(windows, m_kept, m_cause, m_budget, t);
     if (step.retryAt) {
         // The cause stays for the next look.
         scheduleCheck(m_cause, int(std::ceil((*step.retryAt - t) * 1000)));
@@ -621,8 +622,8 @@ void StackingKeeper::check() {
         restack(*step.restack);
 }
 
-void StackingKeeper::updateOwnArea() {
-    QRegion area = Stacking::ownAreaAboveFloor(m_stack.windows(), m_kept);
+void StackingKeeper::updateOwnArea(const std::vector<Stacking::Window> &windows) {
+    QRegion area = Stacking::ownAreaAboveFloor(windows, m_kept);
     if (area == m_ownArea)
         return;
     m_ownArea = std::move(area);

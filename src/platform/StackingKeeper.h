@@ -233,7 +233,7 @@ private:
     bool isOurs(std::uint32_t id) const;
     // One of the program's windows that the window manager manages, or the frame of one.
     bool isOwnManaged(std::uint32_t id, bool overrideRedirect) const;
-    void updateOwnArea();
+    void updateOwnArea(const std::vector<Stacking::Window> &windows);
 
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
